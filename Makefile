@@ -1,0 +1,36 @@
+# The two commands of the README:
+#   make demo   set up, build and run the workbench (the library's main job)
+#   make test   set up, build and pass the test suite
+.PHONY: bootstrap build demo test asan-test tsan-test bench install clean
+
+JOBS ?= 2
+WORKBENCH = build/default/bin/nimbrel-workbench
+
+bootstrap:
+	@scripts/bootstrap
+
+build: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS)
+
+demo: build
+	$(WORKBENCH) info
+
+test: build
+	ctest --preset default
+
+asan-test: bootstrap
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan
+
+tsan-test: bootstrap
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
+bench: build
+	scripts/bench-ratios build/default/bin
+
+clean:
+	rm -rf build

@@ -1,0 +1,20 @@
+# cmake --install: libraries, public headers and a package config, so that a
+# client plug-in writes find_package(NimbrelControls CONFIG REQUIRED).
+include(CMakePackageConfigHelpers)
+install(TARGETS NimbrelPlatform NimbrelHost NimbrelControls
+    EXPORT NimbrelControlsTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(NIMBREL_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/NimbrelControls)
+install(DIRECTORY platform/include/ host/include/ DESTINATION ${NIMBREL_HEADER_DIR} FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY Afc/ DESTINATION ${NIMBREL_HEADER_DIR} FILES_MATCHING PATTERN "*.h")
+install(EXPORT NimbrelControlsTargets NAMESPACE Nimbrel:: FILE NimbrelControlsTargets.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/NimbrelControls)
+configure_package_config_file(cmake/NimbrelControlsConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/NimbrelControlsConfig.cmake
+    INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/NimbrelControls)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/NimbrelControlsConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/NimbrelControlsConfig.cmake ${CMAKE_BINARY_DIR}/NimbrelControlsConfigVersion.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/NimbrelControls)
