@@ -590,4 +590,47 @@ TEST_F(WindowTest, MouseInputGoesToTheWindowUnderThePointOrTheCapture) {
     EXPECT_EQ(nimbrel::platform::SendMouseInput(WM_LBUTTONUP, {115, 112}), nullptr);
 }
 
+// --- The posted-message queue -------------------------------------------------
+
+TEST_F(WindowTest, PostedMessagesComeBackInOrderThenQuitThenPaint) {
+    HWND a = TopLevel();
+    HWND b = TopLevel();
+    nimbrel::platform::PaintPendingWindows();
+    EXPECT_TRUE(PostMessageA(a, WM_USER + 1, 1, 0));
+    EXPECT_TRUE(PostMessageA(b, WM_USER + 2, 2, 0));
+    EXPECT_TRUE(PostMessageA(a, WM_COMMAND, 3, 0));
+    PostQuitMessage(5);
+    InvalidateRect(b, nullptr, FALSE);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, b, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_USER + 2u) << "filtered by window";
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 3u) << "filtered by message range";
+    std::vector<UINT> order;
+    while (GetMessageA(&m, nullptr, 0, 0)) {
+        order.push_back(m.message);
+        DispatchMessageA(&m);
+    }
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    EXPECT_EQ(m.wParam, 5u) << "WM_QUIT carries the exit code";
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_PAINT);
+    EXPECT_EQ(m.hwnd, b);
+    DispatchMessageA(&m);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "painting validated the window";
+}
+
+TEST_F(WindowTest, MessagesPostedToAWindowDieWithIt) {
+    HWND a = TopLevel();
+    HWND b = TopLevel();
+    PostMessageA(a, WM_USER, 0, 0);
+    PostMessageA(b, WM_USER, 0, 0);
+    DestroyWindow(a);
+    EXPECT_FALSE(PostMessageA(a, WM_USER, 0, 0));
+    journal.clear();
+    EXPECT_EQ(nimbrel::platform::DispatchPostedMessages(), 1);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].window, b);
+}
+
 } // namespace
