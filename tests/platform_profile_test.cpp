@@ -65,6 +65,7 @@ TEST_F(ProfileTest, ReadsAsThePlatformDoes) {
         {"null default is empty", "[S]\r\n", "S", "k", nullptr, 64, "\0"s, 0},
         {"default loses trailing blanks", "", "S", "k", "dflt \t ", 64, "dflt\0"s, 4},
         {"names compared without case", "[Curve]\r\nKnots=3\r\n", "cURVE", "KNOTS", "", 64, "3\0"s, 1},
+        {"the caller's names are trimmed too", "[S]\r\nk=v\r\n", " S\t", " k ", "", 64, "v\0"s, 1},
         {"blanks around names and values", "[ S ]\r\n  key \t=  a  b \t\r\n", "S", "key", "", 64, "a  b\0"s,
          4},
         {"quotes are removed", "[S]\r\nk=\"quoted \"\r\nq='single'\r\n", "S", "k", "", 64, "quoted \0"s, 7},
@@ -167,6 +168,19 @@ TEST_F(ProfileTest, AWriteThatCannotHappenFails) {
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", nowhere.c_str()));
     EXPECT_NE(GetLastError(), 0u);
     EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(ProfileTest, AWriteKeepsTheFilesModeAndGoesThroughALink) {
+    Write("[S]\r\nk=1\r\n");
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string link = (dir_ / "link.ini").string();
+    fs::create_symlink(file_, link);
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "2", link.c_str()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(), "[S]\r\nk=2\r\n");
+    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FilesInFolder(), 2u);
 }
 
 TEST_F(ProfileTest, AHandWrittenFileRoundTrips) {

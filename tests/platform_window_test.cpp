@@ -590,6 +590,33 @@ TEST_F(WindowTest, MouseInputGoesToTheWindowUnderThePointOrTheCapture) {
     EXPECT_EQ(nimbrel::platform::SendMouseInput(WM_LBUTTONUP, {115, 112}), nullptr);
 }
 
+LRESULT CALLBACK ParentSetsWaitCursor(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_SETCURSOR) {
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        return TRUE;
+    }
+    return LoggingProc(w, m, wp, lp);
+}
+
+TEST_F(WindowTest, TheChildsClassCursorShowsUnlessTheParentDecides) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = LoggingProc;
+    wc.lpszClassName = "PlatformTestArrow";
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    RegisterClassA(&wc);
+    HWND top = TopLevel(WS_VISIBLE, {0, 0, 200, 200}); // class cursor: the cross
+    HWND child = CreateWindowExA(0, "PlatformTestArrow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    nimbrel::platform::SendMouseInput(WM_MOUSEMOVE, {20, 20});
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+    nimbrel::platform::SendMouseInput(WM_MOUSEMOVE, {150, 150});
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
+    SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ParentSetsWaitCursor));
+    nimbrel::platform::SendMouseInput(WM_MOUSEMOVE, {20, 20});
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+}
+
 // --- The posted-message queue -------------------------------------------------
 
 TEST_F(WindowTest, PostedMessagesComeBackInOrderThenQuitThenPaint) {
