@@ -617,6 +617,27 @@ TEST_F(WindowTest, TheChildsClassCursorShowsUnlessTheParentDecides) {
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
 }
 
+TEST_F(WindowTest, BringingForwardReordersTheWindowsUnderThePoint) {
+    HWND below = TopLevel(WS_VISIBLE, {0, 0, 100, 100});
+    HWND above = TopLevel(WS_VISIBLE, {0, 0, 100, 100});
+    EXPECT_EQ(WindowFromPoint({50, 50}), above) << "the newest top-level window is on top";
+    EXPECT_TRUE(SetForegroundWindow(below));
+    EXPECT_EQ(GetForegroundWindow(), below);
+    EXPECT_EQ(WindowFromPoint({50, 50}), below);
+    DestroyWindow(below);
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST_F(WindowTest, FedInputStampsTheMessageTimeAndPosition) {
+    HWND top = TopLevel(WS_VISIBLE, {0, 0, 100, 100});
+    nimbrel::platform::SendMouseInput(WM_MOUSEMOVE, {30, 40});
+    const DWORD pos = GetMessagePos();
+    EXPECT_EQ(GET_X_LPARAM(LPARAM(pos)), 30);
+    EXPECT_EQ(GET_Y_LPARAM(LPARAM(pos)), 40);
+    EXPECT_LE(DWORD(GetMessageTime()), GetTickCount());
+    (void)top;
+}
+
 // --- The posted-message queue -------------------------------------------------
 
 TEST_F(WindowTest, PostedMessagesComeBackInOrderThenQuitThenPaint) {

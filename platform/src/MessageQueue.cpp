@@ -54,10 +54,11 @@ MSG Make(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window != nullptr && !Find(window)) return FALSE;
+    MSG m = Make(window, message, wParam, lParam);
     Queue& q = TheQueue();
     {
         std::lock_guard lock(q.mutex);
-        q.messages.push_back(Make(window, message, wParam, lParam));
+        q.messages.push_back(m);
     }
     q.posted.notify_all();
     return TRUE;
@@ -72,8 +73,8 @@ void PostQuitMessage(int exitCode) {
     q.posted.notify_all();
 }
 
-BOOL PeekMessageA(MSG* msg, HWND window, UINT low, UINT high, UINT remove) {
-    if (msg == nullptr) return FALSE;
+namespace {
+BOOL PeekQueue(MSG* msg, HWND window, UINT low, UINT high, UINT remove) {
     Queue& q = TheQueue();
     {
         std::lock_guard lock(q.mutex);
@@ -105,6 +106,15 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT low, UINT high, UINT remove) {
         }
     }
     return FALSE;
+}
+
+} // namespace
+
+BOOL PeekMessageA(MSG* msg, HWND window, UINT low, UINT high, UINT remove) {
+    if (msg == nullptr) return FALSE;
+    BOOL found = PeekQueue(msg, window, low, high, remove);
+    if (found && (remove & PM_REMOVE)) NoteMessage(msg->time, msg->pt);
+    return found;
 }
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT low, UINT high) {

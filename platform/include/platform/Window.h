@@ -327,6 +327,10 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
 void PostQuitMessage(int exitCode);
+// Time and cursor position (screen, x in the low word) of the last message
+// taken from the queue or fed in by the embedding program.
+LONG GetMessageTime();
+DWORD GetMessagePos();
 
 // The instance handle of the program (null name); other modules are not known
 // by name here.
@@ -392,6 +396,14 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 BOOL DestroyCursor(HCURSOR cursor);
+
+// Foreground and z-order. There is no activation: the foreground window is the
+// top-level window last brought forward.
+BOOL SetForegroundWindow(HWND window);
+HWND GetForegroundWindow();
+HWND SetActiveWindow(HWND window);
+HWND GetActiveWindow();
+BOOL BringWindowToTop(HWND window);
 
 // Keyboard focus and key state. The high bit of the answer (a negative SHORT)
 // means the key is down, the low bit that it is toggled.
