@@ -158,6 +158,19 @@ TEST_F(ExprTest, ScalarTextsEvaluateToTheirValues) {
         {"comp(vif(Page<1, PposW, PposL), 0)", 1},
         {"comp(vif(0, PposW, PposL), 0)", -1},
         {"1 + if(Page>0, 2, 3) * 2", 5},
+        // a conditional that must branch (comp may fail) ending in what could be fused
+        {"if(if(1, comp(PposW,0)-1, Page<1), 5, 6)", 6},
+        {"if(Page<1, comp(PposW,0), Pvel*3) + 1", 2},
+        {"if(Page>1, comp(PposW,0), Pvel*3) + 1", 10},
+        {"if(1, 2, noise(1,2,3))", 2},
+        // products joined with a sum or difference
+        {"Page*2 + Pvel", 3.5f},
+        {"Pvel + Page*2", 3.5f},
+        {"Page*2 - Pvel", -2.5f},
+        {"Pvel - Page*2", 2.5f},
+        {"Page*Pvel - Pvel*PEdist", -29.25f},
+        {"Page*4 + 1 - Pvel*PEdist + 2", -26},
+        {"2*3 + Page", 6.25f},
     };
     for (const ScalarCase& c : cases) {
         SCOPED_TRACE(c.text);
