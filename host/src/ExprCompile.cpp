@@ -633,7 +633,7 @@ bool Compiler::Fold(Op op, Type result, const Operand* args, int count, Operand&
     p.work.assign(12, 0.0f);
     for (int i = 0; i < count; ++i)
         for (int j = 0; j < SizeOf(args[i].type); ++j) p.work[3 * i + j] = args[i].value[j];
-    p.code = {{op, 9, 0, 3, 6}, {End, 0, 0, 0, 0}};
+    p.code = {{op, 9, 0, 3, 6}, {result == Type::Vector ? EndV : End, 0, 9, 0, 0}};
     p.resultType = result == Type::Vector ? VECTOR_EXPR : SCALAR_EXPR;
     p.result = 9;
     float value[3] = {0.0f, 0.0f, 0.0f};
@@ -727,7 +727,7 @@ int Compiler::Run(Expr::Program& program, int& errorPos) {
         std::uint16_t d = IsJump(in.op) ? static_cast<std::uint16_t>(in.d) : relocate(in.d);
         p.code.push_back({in.op, d, relocate(in.a), relocate(in.b), relocate(in.c)});
     }
-    p.code.push_back({End, 0, 0, 0, 0});
+    p.code.push_back({value.type == Type::Vector ? EndV : End, 0, relocate(resultLoc), 0, 0});
     p.work.assign(static_cast<size_t>(workSize), 0.0f);
     std::copy(constants_.begin(), constants_.end(), p.work.begin() + constBase);
     for (size_t slot = 0; slot < scalarLoc_.size(); ++slot) {

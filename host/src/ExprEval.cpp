@@ -51,8 +51,10 @@ int Evaluate(Expr::Program& program, const float* sRegs, const Point3* vRegs, fl
     DISPATCH();
 
 op_End:
-    ans[0] = w[program.result];
-    if (program.resultType == VECTOR_EXPR) ans[1] = w[program.result + 1], ans[2] = w[program.result + 2];
+    ans[0] = w[a];
+    return EXPR_NORMAL;
+op_EndV:
+    ans[0] = w[a], ans[1] = w[a + 1], ans[2] = w[a + 2];
     return EXPR_NORMAL;
 op_Move:
     w[d] = w[a];
