@@ -126,12 +126,34 @@ void ConditionalNative(benchmark::State& state) {
               [](float age, float speed, float distance) { return age > 0.5f ? speed * 2.0f : distance; });
 }
 
+// Parsing once, for scale: what a load costs against the evaluations it serves.
+void ParseOurs(benchmark::State& state) {
+    Expr expr;
+    expr.defVar(SCALAR_VAR, "Page");
+    expr.defVar(SCALAR_VAR, "Pvel");
+    expr.defVar(SCALAR_VAR, "PEdist");
+    for (auto _ : state) benchmark::DoNotOptimize(expr.load(kConditionalOurs));
+}
+void ParseMuparser(benchmark::State& state) {
+    double age = 0, speed = 0, distance = 0;
+    mu::Parser parser;
+    parser.DefineVar("Page", &age);
+    parser.DefineVar("Pvel", &speed);
+    parser.DefineVar("PEdist", &distance);
+    for (auto _ : state) {
+        parser.SetExpr(kConditionalPeer);
+        benchmark::DoNotOptimize(parser.Eval()); // muparser parses on the first evaluation
+    }
+}
+
 BENCHMARK(SimpleOurs)->Name("expr_simple/ours");
 BENCHMARK(SimpleMuparser)->Name("expr_simple/muparser");
 BENCHMARK(SimpleNative)->Name("expr_simple/native");
 BENCHMARK(ConditionalOurs)->Name("expr_conditional/ours");
 BENCHMARK(ConditionalMuparser)->Name("expr_conditional/muparser");
 BENCHMARK(ConditionalNative)->Name("expr_conditional/native");
+BENCHMARK(ParseOurs)->Name("expr_parse/ours");
+BENCHMARK(ParseMuparser)->Name("expr_parse/muparser");
 
 } // namespace
 

@@ -8,7 +8,17 @@
 
 namespace exprops {
 
-int Evaluate(Expr::Program& program, const float* sRegs, const Point3* vRegs, float* ans) {
+// Each handler keeps its own dispatch jump (no merging into one shared jump), so
+// the branch predictor sees which operation follows which (g++ only; clang does
+// not know the attribute).
+#if defined(__GNUC__) && !defined(__clang__)
+#define EXPR_SEPARATE_DISPATCH __attribute__((optimize("no-crossjumping")))
+#else
+#define EXPR_SEPARATE_DISPATCH
+#endif
+
+EXPR_SEPARATE_DISPATCH int Evaluate(Expr::Program& program, const float* sRegs, const Point3* vRegs,
+                                    float* ans) {
 #define EXPR_HANDLER_ADDRESS(name) &&op_##name,
     static const void* const kHandlers[] = {EXPR_OPERATIONS(EXPR_HANDLER_ADDRESS)};
 #undef EXPR_HANDLER_ADDRESS
