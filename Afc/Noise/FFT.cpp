@@ -1,6 +1,7 @@
 #include "Noise/FFT.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -20,28 +21,57 @@
 
 namespace {
 
-constexpr long kBlock = 1024; // 8 KB of x and y; all stages up to this length run per block
-constexpr long kRun = 512;    // twiddles generated per sweep of a later stage
+constexpr long kBlock = 1024;  // 8 KB of x and y; all stages up to this length run per block
+constexpr long kRun = 512;     // twiddles generated per sweep of a later stage
 
 bool IsPowerOfTwo(long n) {
     return n > 0 && (n & (n - 1)) == 0;
 }
 
-// Exchanges entry i with its bit-reversed partner, walking j as the classic
-// counter does.
-void ReorderBitReversed(long n, float* x, float* y) {
-    long j = 0;
-    for (long i = 0; i < n - 1; ++i) {
+int Log2(long n) {
+    int m = 0;
+    while ((1L << m) < n) ++m;
+    return m;
+}
+
+constexpr std::array<unsigned char, 256> kReversedBytes = [] {
+    std::array<unsigned char, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int b = 0; b < 8; ++b) r |= ((i >> b) & 1) << (7 - b);
+        table[size_t(i)] = (unsigned char)r;
+    }
+    return table;
+}();
+
+inline unsigned long ReverseBits(unsigned long i, int bits) {
+    unsigned long r = 0;
+    for (int byte = 0; byte < int(sizeof i); ++byte) r = (r << 8) | kReversedBytes[(i >> (8 * byte)) & 255];
+    return r >> (8 * int(sizeof i) - bits);
+}
+
+// Exchanges every entry with its bit-reversed partner: the same permutation
+// as the classic incremental counter, found directly instead.
+void ReorderBitReversed(long n, int m, float* x, float* y) {
+    if (m == 0) return;
+    if (m <= 16) {
+        const int shift = 16 - m;
+        for (long i = 0; i < n; ++i) {
+            const long j = long((unsigned(kReversedBytes[size_t(i & 255)]) << 8 | kReversedBytes[size_t(i >> 8)]) >>
+                                shift);
+            if (i < j) {
+                std::swap(x[i], x[j]);
+                std::swap(y[i], y[j]);
+            }
+        }
+        return;
+    }
+    for (long i = 0; i < n; ++i) {
+        const long j = long(ReverseBits((unsigned long)i, m));
         if (i < j) {
             std::swap(x[i], x[j]);
             std::swap(y[i], y[j]);
         }
-        long k = n / 2;
-        while (k <= j) {
-            j -= k;
-            k /= 2;
-        }
-        j += k;
     }
 }
 
@@ -64,60 +94,117 @@ void AdvanceStage(double& c1, double& c2, short dir) {
     c1 = std::sqrt((1.0 + c1) / 2.0);
 }
 
+// One butterfly between entries a and b with twiddle (u1, u2).
+#define NIMBREL_BUTTERFLY(xa, ya, xb, yb, u1, u2)                                                              \
+    do {                                                                                                       \
+        const double t1 = (u1) * double(xb) - (u2) * double(yb);                                               \
+        const double t2 = (u1) * double(yb) + (u2) * double(xb);                                               \
+        const double xi = (xa);                                                                                \
+        const double yi = (ya);                                                                                \
+        (xb) = float(xi - t1);                                                                                 \
+        (yb) = float(yi - t2);                                                                                 \
+        (xa) = float(xi + t1);                                                                                 \
+        (ya) = float(yi + t2);                                                                                 \
+    } while (0)
+
 // `count` butterflies between a run at (xa, ya) and the run l1 entries on.
-inline void Butterflies(float* __restrict xa, float* __restrict ya, float* __restrict xb,
-                        float* __restrict yb, const double* __restrict w1, const double* __restrict w2,
-                        long count) {
-    for (long k = 0; k < count; ++k) {
-        const double t1 = w1[k] * xb[k] - w2[k] * yb[k];
-        const double t2 = w1[k] * yb[k] + w2[k] * xb[k];
-        const double xi = xa[k];
-        const double yi = ya[k];
-        xb[k] = float(xi - t1);
-        yb[k] = float(yi - t2);
-        xa[k] = float(xi + t1);
-        ya[k] = float(yi + t2);
+[[gnu::always_inline]] inline void Butterflies(float* __restrict xa, float* __restrict ya, float* __restrict xb,
+                                               float* __restrict yb, const double* __restrict w1,
+                                               const double* __restrict w2, long count) {
+    for (long k = 0; k < count; ++k) NIMBREL_BUTTERFLY(xa[k], ya[k], xb[k], yb[k], w1[k], w2[k]);
+}
+
+// The first two stages over groups of four entries, kept in registers
+// between the stages. w1/w2 hold the twiddles of stage 1 at 0 and of stage 2 at 1..2.
+[[gnu::always_inline]] inline void FirstTwoStages(float* __restrict x, float* __restrict y, long begin, long end,
+                                                  const double* w1, const double* w2) {
+    const double a1 = w1[0], a2 = w2[0];
+    const double b1 = w1[1], b2 = w2[1];
+    const double d1 = w1[2], d2 = w2[2];
+    for (long i = begin; i < end; i += 4) {
+        float x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        float y0 = y[i], y1 = y[i + 1], y2 = y[i + 2], y3 = y[i + 3];
+        NIMBREL_BUTTERFLY(x0, y0, x1, y1, a1, a2);
+        NIMBREL_BUTTERFLY(x2, y2, x3, y3, a1, a2);
+        NIMBREL_BUTTERFLY(x0, y0, x2, y2, b1, b2);
+        NIMBREL_BUTTERFLY(x1, y1, x3, y3, d1, d2);
+        x[i] = x0, x[i + 1] = x1, x[i + 2] = x2, x[i + 3] = x3;
+        y[i] = y0, y[i + 1] = y1, y[i + 2] = y2, y[i + 3] = y3;
     }
 }
 
-} // namespace
+// The recurrence's values do not depend on n or on the data: stage s (half-
+// length l1 = 2^s) starts from u = (1, 0) and steps by c_s, and c_s follows
+// from c_0 = (-1, 0) alone. The two directions differ only in the sign of c2,
+// which flips the sign of every u2 exactly. So the values of the stages that
+// fit in a block are generated once, by the same recurrence, and reused.
+struct TwiddleTable {
+    static constexpr int kStages = 62;
+    double c1[kStages + 1];
+    double c2[kStages + 1];  // forward direction
+    // Stage of half-length l1 at offset l1 - 1.
+    double u1[kBlock];
+    double u2Forward[kBlock];
+    double u2Inverse[kBlock];
 
-short FFT(short dir, long n, float* x, float* y) {
-    if (!IsPowerOfTwo(n) || !x || !y) return 1;
-    ReorderBitReversed(n, x, y);
-
-    double c1 = -1.0;
-    double c2 = 0.0;
-    alignas(64) double w1[kBlock];
-    alignas(64) double w2[kBlock];
-
-    // Twiddles of the stages that fit in a block: the stage of half-length l1 at offset l1 - 1.
-    const long block = std::min(n, kBlock);
-    long l1 = 1;
-    for (; 2 * l1 <= block; l1 *= 2) {
-        double u1 = 1.0;
-        double u2 = 0.0;
-        GenerateTwiddles(u1, u2, c1, c2, w1 + l1 - 1, w2 + l1 - 1, l1);
-        AdvanceStage(c1, c2, dir);
+    TwiddleTable() {
+        double a = -1.0;
+        double b = 0.0;
+        for (int s = 0; s <= kStages; ++s) {
+            c1[s] = a;
+            c2[s] = b;
+            AdvanceStage(a, b, 1);
+        }
+        for (long l1 = 1, s = 0; 2 * l1 <= kBlock; l1 *= 2, ++s) {
+            double v1 = 1.0;
+            double v2 = 0.0;
+            GenerateTwiddles(v1, v2, c1[s], c2[s], u1 + l1 - 1, u2Forward + l1 - 1, l1);
+        }
+        for (long k = 0; k < kBlock; ++k) u2Inverse[k] = -u2Forward[k];
     }
+};
+
+const TwiddleTable& Twiddles() {
+    static const TwiddleTable table;
+    return table;
+}
+
+// Everything after the reordering. Built for several instruction sets: the
+// butterflies vectorise lane by lane, so every width gives the same bits.
+[[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] void RunStages(short dir, long n, float* x, float* y) {
+    const TwiddleTable& table = Twiddles();
+    const double* w1 = table.u1;
+    const double* w2 = dir == 1 ? table.u2Forward : table.u2Inverse;
+
+    const long block = std::min(n, kBlock);
     for (long base = 0; base < n; base += block) {
-        for (long h = 1; 2 * h <= block; h *= 2) {
+        long h = 1;
+        if (block >= 4) {
+            FirstTwoStages(x, y, base, base + block, w1, w2);
+            h = 4;
+        }
+        for (; 2 * h <= block; h *= 2) {
             for (long i = base; i < base + block; i += 2 * h)
                 Butterflies(x + i, y + i, x + i + h, y + i + h, w1 + h - 1, w2 + h - 1, h);
         }
     }
 
+    alignas(64) double r1[kRun];
+    alignas(64) double r2[kRun];
+    long l1 = block;
+    int stage = Log2(block);
     // Later stages: a run of twiddles at a time, applied across the whole array.
-    for (; l1 < n; l1 *= 2) {
+    for (; l1 < n; l1 *= 2, ++stage) {
         const long l2 = 2 * l1;
+        const double c1 = table.c1[stage];
+        const double c2 = dir == 1 ? table.c2[stage] : -table.c2[stage];
         double u1 = 1.0;
         double u2 = 0.0;
         for (long j = 0; j < l1; j += kRun) {
             const long count = std::min(kRun, l1 - j);
-            GenerateTwiddles(u1, u2, c1, c2, w1, w2, count);
-            for (long i = j; i < n; i += l2) Butterflies(x + i, y + i, x + i + l1, y + i + l1, w1, w2, count);
+            GenerateTwiddles(u1, u2, c1, c2, r1, r2, count);
+            for (long i = j; i < n; i += l2) Butterflies(x + i, y + i, x + i + l1, y + i + l1, r1, r2, count);
         }
-        AdvanceStage(c1, c2, dir);
     }
 
     if (dir == 1) {
@@ -128,6 +215,14 @@ short FFT(short dir, long n, float* x, float* y) {
             y[i] *= scale;
         }
     }
+}
+
+} // namespace
+
+short FFT(short dir, long n, float* x, float* y) {
+    if (!IsPowerOfTwo(n) || !x || !y) return 1;
+    ReorderBitReversed(n, Log2(n), x, y);
+    RunStages(dir, n, x, y);
     return 1;
 }
 
