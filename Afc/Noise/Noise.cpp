@@ -108,6 +108,147 @@ inline float BlendCell4(const int* perm, const LatticeAxis& x, const LatticeAxis
     return Lerp(w.s, layer[0], layer[1]);
 }
 
+#if defined(__SSE2__)
+// Vector forms of the same arithmetic: each lane performs exactly the scalar
+// operations above (IEEE single and double precision, no reassociation), so
+// the results are bit for bit those of the scalar code.
+
+// Lattice setup of up to four coordinates at once (x, y, z, w in the lanes).
+struct LatticeVector {
+    alignas(16) int b0[4];
+    alignas(16) int b1[4];
+    __m128 r0, r1, s;
+};
+
+enum class Lattice { Standard, Wide };
+
+template <Lattice kind>
+inline LatticeVector SetUpAxes(__m128 v, int mask) {
+    const __m128d low = _mm_cvtps_pd(v);
+    const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+    const __m128d offset = _mm_set1_pd(10000.0);
+    __m128i nLow, nHigh;
+    __m128d fLow, fHigh;
+    if constexpr (kind == Lattice::Standard) {
+        const __m128d tLow = _mm_add_pd(low, offset);
+        const __m128d tHigh = _mm_add_pd(high, offset);
+        nLow = _mm_cvttpd_epi32(tLow);
+        nHigh = _mm_cvttpd_epi32(tHigh);
+        fLow = _mm_sub_pd(tLow, _mm_cvtepi32_pd(nLow));
+        fHigh = _mm_sub_pd(tHigh, _mm_cvtepi32_pd(nHigh));
+    } else {
+        const __m128d half = _mm_set1_pd(9999.5);
+        nLow = _mm_cvtpd_epi32(_mm_add_pd(low, half));
+        nHigh = _mm_cvtpd_epi32(_mm_add_pd(high, half));
+        fLow = _mm_sub_pd(_mm_add_pd(low, offset), _mm_cvtepi32_pd(nLow));
+        fHigh = _mm_sub_pd(_mm_add_pd(high, offset), _mm_cvtepi32_pd(nHigh));
+    }
+    LatticeVector a;
+    const __m128i maskV = _mm_set1_epi32(mask);
+    const __m128i b0 = _mm_and_si128(_mm_unpacklo_epi64(nLow, nHigh), maskV);
+    const __m128i b1 = _mm_and_si128(_mm_add_epi32(b0, _mm_set1_epi32(1)), maskV);
+    _mm_store_si128(reinterpret_cast<__m128i*>(a.b0), b0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(a.b1), b1);
+    a.r0 = _mm_movelh_ps(_mm_cvtpd_ps(fLow), _mm_cvtpd_ps(fHigh));
+    a.r1 = _mm_sub_ps(a.r0, _mm_set1_ps(1.0f));
+    a.s = _mm_mul_ps(_mm_mul_ps(a.r0, a.r0), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), a.r0)));
+    return a;
+}
+
+template <int lane>
+inline __m128 Broadcast(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
+}
+
+// Offsets of the four corners (ex, ey) = (0,0), (1,0), (0,1), (1,1) along x and y.
+struct CornerOffsets {
+    __m128 rx, ry;
+};
+
+inline CornerOffsets XYOffsets(const LatticeVector& a) {
+    const __m128 x01 = _mm_unpacklo_ps(a.r0, a.r1);  // rx0 rx1 ry0 ry1
+    CornerOffsets c;
+    c.rx = _mm_movelh_ps(x01, x01);                                 // rx0 rx1 rx0 rx1
+    c.ry = _mm_shuffle_ps(x01, x01, _MM_SHUFFLE(3, 3, 2, 2));       // ry0 ry0 ry1 ry1
+    return c;
+}
+
+// Contributions of four corners whose gradient rows are q0..q3:
+// ((rx gx + ry gy) + rz gz) [+ rw gw] per lane, in that order.
+template <int dimension>
+inline __m128 Contributions(const float* q0, const float* q1, const float* q2, const float* q3,
+                            const CornerOffsets& c, __m128 rz, __m128 rw) {
+    __m128 g0 = _mm_load_ps(q0), g1 = _mm_load_ps(q1), g2 = _mm_load_ps(q2), g3 = _mm_load_ps(q3);
+    _MM_TRANSPOSE4_PS(g0, g1, g2, g3);
+    __m128 dot = _mm_add_ps(_mm_mul_ps(c.rx, g0), _mm_mul_ps(c.ry, g1));
+    dot = _mm_add_ps(dot, _mm_mul_ps(rz, g2));
+    if constexpr (dimension == 4) dot = _mm_add_ps(dot, _mm_mul_ps(rw, g3));
+    return dot;
+}
+
+inline __m128 LerpV(__m128 t, __m128 a, __m128 b) {
+    return _mm_add_ps(a, _mm_mul_ps(t, _mm_sub_ps(b, a)));
+}
+
+// Blends the corner values of two z planes (lanes: the four corners as in
+// CornerOffsets) along x then y: lanes 0 and 1 of the result are the planes.
+inline __m128 BlendXY(__m128 plane0, __m128 plane1, const LatticeVector& a) {
+    const __m128 u = _mm_shuffle_ps(plane0, plane1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 v = _mm_shuffle_ps(plane0, plane1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 alongX = LerpV(Broadcast<0>(a.s), u, v);  // a(z0) b(z0) a(z1) b(z1)
+    const __m128 u2 = _mm_shuffle_ps(alongX, alongX, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 v2 = _mm_shuffle_ps(alongX, alongX, _MM_SHUFFLE(3, 1, 3, 1));
+    return LerpV(Broadcast<1>(a.s), u2, v2);  // c d c d
+}
+
+template <Lattice kind>
+inline float Noise3Vector(const float* v, const int* perm, const float (*rows)[4], int mask) {
+    const LatticeVector a = SetUpAxes<kind>(_mm_setr_ps(v[0], v[1], v[2], 0.0f), mask);
+    const int i = perm[a.b0[0]];
+    const int j = perm[a.b1[0]];
+    const int b00 = perm[i + a.b0[1]], b10 = perm[j + a.b0[1]], b01 = perm[i + a.b1[1]], b11 = perm[j + a.b1[1]];
+    const int z0 = a.b0[2], z1 = a.b1[2];
+    const CornerOffsets c = XYOffsets(a);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 d0 =
+        Contributions<3>(rows[b00 + z0], rows[b10 + z0], rows[b01 + z0], rows[b11 + z0], c, Broadcast<2>(a.r0), zero);
+    const __m128 d1 =
+        Contributions<3>(rows[b00 + z1], rows[b10 + z1], rows[b01 + z1], rows[b11 + z1], c, Broadcast<2>(a.r1), zero);
+    const __m128 cd = BlendXY(d0, d1, a);
+    const float cz = _mm_cvtss_f32(cd);
+    const float dz = _mm_cvtss_f32(Broadcast<1>(cd));
+    return Lerp(_mm_cvtss_f32(Broadcast<2>(a.s)), cz, dz);
+}
+
+template <Lattice kind>
+inline float Noise4Vector(const float* v, float w, const int* perm, const float (*rows)[4], int mask) {
+    const LatticeVector a = SetUpAxes<kind>(_mm_setr_ps(v[0], v[1], v[2], w), mask);
+    const int i = perm[a.b0[0]];
+    const int j = perm[a.b1[0]];
+    const int b00 = perm[i + a.b0[1]], b10 = perm[j + a.b0[1]], b01 = perm[i + a.b1[1]], b11 = perm[j + a.b1[1]];
+    const CornerOffsets c = XYOffsets(a);
+    __m128 planes[2];
+    for (int ew = 0; ew < 2; ++ew) {
+        const int bw = ew ? a.b1[3] : a.b0[3];
+        const __m128 rw = ew ? Broadcast<3>(a.r1) : Broadcast<3>(a.r0);
+        __m128 d[2];
+        for (int ez = 0; ez < 2; ++ez) {
+            const int bz = ez ? a.b1[2] : a.b0[2];
+            const __m128 rz = ez ? Broadcast<2>(a.r1) : Broadcast<2>(a.r0);
+            d[ez] = Contributions<4>(rows[perm[b00 + bz] + bw], rows[perm[b10 + bz] + bw], rows[perm[b01 + bz] + bw],
+                                     rows[perm[b11 + bz] + bw], c, rz, rw);
+        }
+        planes[ew] = BlendXY(d[0], d[1], a);  // plane(z0), plane(z1) in lanes 0, 1
+    }
+    // Lanes: plane(z0,w0) plane(z1,w0) plane(z0,w1) plane(z1,w1), then along z, then w.
+    const __m128 both = _mm_movelh_ps(planes[0], planes[1]);
+    const __m128 u = _mm_shuffle_ps(both, both, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 vz = _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 layers = LerpV(Broadcast<2>(a.s), u, vz);
+    return Lerp(_mm_cvtss_f32(Broadcast<3>(a.s)), _mm_cvtss_f32(layers), _mm_cvtss_f32(Broadcast<1>(layers)));
+}
+#endif
+
 } // namespace
 
 float noise1(float x) {
@@ -134,6 +275,10 @@ float noise2(Point2 p) {
 }
 
 float noise3(Point3 p) {
+#if defined(__SSE2__)
+    const float v[3] = {p.x, p.y, p.z};
+    return Noise3Vector<Lattice::Standard>(v, gStandardNoise.p, gStandardNoise.g3, 255);
+#else
     const LatticeAxis x = SetUpAxis(p.x);
     const LatticeAxis y = SetUpAxis(p.y);
     const LatticeAxis z = SetUpAxis(p.z);
@@ -142,9 +287,14 @@ float noise3(Point3 p) {
     const int j = t.p[x.b1];
     return BlendCell3(x, y, z, t.p[i + y.b0], t.p[j + y.b0], t.p[i + y.b1], t.p[j + y.b1],
                       [&t](int k) { return t.g3[k]; });
+#endif
 }
 
 float noise4(Point3 p, float w) {
+#if defined(__SSE2__)
+    const float v[3] = {p.x, p.y, p.z};
+    return Noise4Vector<Lattice::Standard>(v, w, gStandardNoise.p, gStandardNoise.g4, 255);
+#else
     const LatticeAxis x = SetUpAxis(p.x);
     const LatticeAxis y = SetUpAxis(p.y);
     const LatticeAxis z = SetUpAxis(p.z);
@@ -154,6 +304,7 @@ float noise4(Point3 p, float w) {
     const int j = t.p[x.b1];
     return BlendCell4(t.p, x, y, z, aw, t.p[i + y.b0], t.p[j + y.b0], t.p[i + y.b1], t.p[j + y.b1],
                       [&t](int k) { return t.g4[k]; });
+#endif
 }
 
 float noise3DS(Point3 p) {
@@ -168,6 +319,9 @@ int Perm(int i) {
 }
 
 float Asmnoise3(const float* v) {
+#if defined(__SSE2__)
+    return Noise3Vector<Lattice::Wide>(v, gWideNoise.p2, gWideNoise.g4w, 511);
+#else
     const LatticeAxis x = SetUpWideAxis(v[0], 511);
     const LatticeAxis y = SetUpWideAxis(v[1], 511);
     const LatticeAxis z = SetUpWideAxis(v[2], 511);
@@ -176,9 +330,13 @@ float Asmnoise3(const float* v) {
     const int j = t.p2[x.b1];
     return BlendCell3(x, y, z, t.p2[i + y.b0], t.p2[j + y.b0], t.p2[i + y.b1], t.p2[j + y.b1],
                       [&t](int k) { return t.g4w[k]; });
+#endif
 }
 
 float Asmnoise4(const float* v, float w) {
+#if defined(__SSE2__)
+    return Noise4Vector<Lattice::Wide>(v, w, gWideNoise.p2, gWideNoise.g4w, 255);
+#else
     const LatticeAxis x = SetUpWideAxis(v[0], 255);
     const LatticeAxis y = SetUpWideAxis(v[1], 255);
     const LatticeAxis z = SetUpWideAxis(v[2], 255);
@@ -188,4 +346,5 @@ float Asmnoise4(const float* v, float w) {
     const int j = t.p2[x.b1];
     return BlendCell4(t.p2, x, y, z, aw, t.p2[i + y.b0], t.p2[j + y.b0], t.p2[i + y.b1], t.p2[j + y.b1],
                       [&t](int k) { return t.g4w[k]; });
+#endif
 }
