@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr long kBlock = 1024;  // 8 KB of x and y; all stages up to this length run per block
-constexpr long kRun = 512;     // twiddles generated per sweep of a later stage
+constexpr long kBlock = 1024; // 8 KB of x and y; all stages up to this length run per block
+constexpr long kRun = 512;    // twiddles generated per sweep of a later stage
 
 bool IsPowerOfTwo(long n) {
     return n > 0 && (n & (n - 1)) == 0;
@@ -57,8 +57,8 @@ void ReorderBitReversed(long n, int m, float* x, float* y) {
     if (m <= 16) {
         const int shift = 16 - m;
         for (long i = 0; i < n; ++i) {
-            const long j = long((unsigned(kReversedBytes[size_t(i & 255)]) << 8 | kReversedBytes[size_t(i >> 8)]) >>
-                                shift);
+            const long j = long(
+                (unsigned(kReversedBytes[size_t(i & 255)]) << 8 | kReversedBytes[size_t(i >> 8)]) >> shift);
             if (i < j) {
                 std::swap(x[i], x[j]);
                 std::swap(y[i], y[j]);
@@ -95,29 +95,30 @@ void AdvanceStage(double& c1, double& c2, short dir) {
 }
 
 // One butterfly between entries a and b with twiddle (u1, u2).
-#define NIMBREL_BUTTERFLY(xa, ya, xb, yb, u1, u2)                                                              \
-    do {                                                                                                       \
-        const double t1 = (u1) * double(xb) - (u2) * double(yb);                                               \
-        const double t2 = (u1) * double(yb) + (u2) * double(xb);                                               \
-        const double xi = (xa);                                                                                \
-        const double yi = (ya);                                                                                \
-        (xb) = float(xi - t1);                                                                                 \
-        (yb) = float(yi - t2);                                                                                 \
-        (xa) = float(xi + t1);                                                                                 \
-        (ya) = float(yi + t2);                                                                                 \
+#define NIMBREL_BUTTERFLY(xa, ya, xb, yb, u1, u2)                                                            \
+    do {                                                                                                     \
+        const double t1 = (u1) * double(xb) - (u2) * double(yb);                                             \
+        const double t2 = (u1) * double(yb) + (u2) * double(xb);                                             \
+        const double xi = (xa);                                                                              \
+        const double yi = (ya);                                                                              \
+        (xb) = float(xi - t1);                                                                               \
+        (yb) = float(yi - t2);                                                                               \
+        (xa) = float(xi + t1);                                                                               \
+        (ya) = float(yi + t2);                                                                               \
     } while (0)
 
 // `count` butterflies between a run at (xa, ya) and the run l1 entries on.
-[[gnu::always_inline]] inline void Butterflies(float* __restrict xa, float* __restrict ya, float* __restrict xb,
-                                               float* __restrict yb, const double* __restrict w1,
-                                               const double* __restrict w2, long count) {
+[[gnu::always_inline]] inline void Butterflies(float* __restrict xa, float* __restrict ya,
+                                               float* __restrict xb, float* __restrict yb,
+                                               const double* __restrict w1, const double* __restrict w2,
+                                               long count) {
     for (long k = 0; k < count; ++k) NIMBREL_BUTTERFLY(xa[k], ya[k], xb[k], yb[k], w1[k], w2[k]);
 }
 
 // The first two stages over groups of four entries, kept in registers
 // between the stages. w1/w2 hold the twiddles of stage 1 at 0 and of stage 2 at 1..2.
-[[gnu::always_inline]] inline void FirstTwoStages(float* __restrict x, float* __restrict y, long begin, long end,
-                                                  const double* w1, const double* w2) {
+[[gnu::always_inline]] inline void FirstTwoStages(float* __restrict x, float* __restrict y, long begin,
+                                                  long end, const double* w1, const double* w2) {
     const double a1 = w1[0], a2 = w2[0];
     const double b1 = w1[1], b2 = w2[1];
     const double d1 = w1[2], d2 = w2[2];
@@ -141,7 +142,7 @@ void AdvanceStage(double& c1, double& c2, short dir) {
 struct TwiddleTable {
     static constexpr int kStages = 62;
     double c1[kStages + 1];
-    double c2[kStages + 1];  // forward direction
+    double c2[kStages + 1]; // forward direction
     // Stage of half-length l1 at offset l1 - 1.
     double u1[kBlock];
     double u2Forward[kBlock];
@@ -171,7 +172,8 @@ const TwiddleTable& Twiddles() {
 
 // Everything after the reordering. Built for several instruction sets: the
 // butterflies vectorise lane by lane, so every width gives the same bits.
-[[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] void RunStages(short dir, long n, float* x, float* y) {
+[[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] void RunStages(short dir, long n, float* x,
+                                                                           float* y) {
     const TwiddleTable& table = Twiddles();
     const double* w1 = table.u1;
     const double* w2 = dir == 1 ? table.u2Forward : table.u2Inverse;

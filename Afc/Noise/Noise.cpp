@@ -122,8 +122,51 @@ struct LatticeVector {
 
 enum class Lattice { Standard, Wide };
 
-template <Lattice kind>
-inline LatticeVector SetUpAxes(__m128 v, int mask) {
+// For 2^-16 <= |v| < 2^22 (and v = +0) the cell and offset come exactly from
+// the float itself, which saves the conversions to double and back (the
+// double setup's results, bit for bit). In that range v + 10000 and
+// v + 9999.5 are exact in double, so with k = floor(v):
+// - standard: trunc(v + 10000) is k + 10000, or ceil(v) + 10000 below -10000;
+// - wide: v + 9999.5 rounds to k + 10000, except at a whole v, a tie that
+//   goes to the even one of k + 9999 and k + 10000;
+// and the offset (v + 10000) - n is v - (n - 10000), an exact difference that
+// the float subtraction rounds once, as the conversion of the double does.
+template <Lattice kind> inline bool SetUpAxesInFloat(__m128 v, int mask, LatticeVector& a) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    const __m128 inRange = _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(4194304.0f)),
+                                      _mm_cmpge_ps(magnitude, _mm_set1_ps(1.0f / 65536.0f)));
+    const __m128 positiveZero = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(v), _mm_setzero_si128()));
+    if (_mm_movemask_ps(_mm_or_ps(inRange, positiveZero)) != 15) return false;
+    const __m128i truncated = _mm_cvttps_epi32(v);
+    const __m128 whole = _mm_cvtepi32_ps(truncated);
+    __m128 down = _mm_cmplt_ps(v, whole); // truncation went up: floor is one less
+    if constexpr (kind == Lattice::Standard) down = _mm_and_ps(down, _mm_cmpge_ps(v, _mm_set1_ps(-10000.0f)));
+    // True lanes of a comparison are -1 as integers.
+    __m128i cell = _mm_add_epi32(_mm_add_epi32(truncated, _mm_castps_si128(down)), _mm_set1_epi32(10000));
+    if constexpr (kind == Lattice::Wide) {
+        const __m128i odd = _mm_and_si128(cell, _mm_set1_epi32(1));
+        const __m128i tie = _mm_castps_si128(_mm_cmpeq_ps(v, whole));
+        cell = _mm_sub_epi32(cell, _mm_and_si128(odd, tie));
+    }
+    const __m128 corner = _mm_cvtepi32_ps(_mm_sub_epi32(cell, _mm_set1_epi32(10000)));
+    const __m128i maskV = _mm_set1_epi32(mask);
+    const __m128i b0 = _mm_and_si128(cell, maskV);
+    const __m128i b1 = _mm_and_si128(_mm_add_epi32(b0, _mm_set1_epi32(1)), maskV);
+    _mm_store_si128(reinterpret_cast<__m128i*>(a.b0), b0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(a.b1), b1);
+    a.r0 = _mm_sub_ps(v, corner);
+    a.r1 = _mm_sub_ps(a.r0, _mm_set1_ps(1.0f));
+    a.s = _mm_mul_ps(_mm_mul_ps(a.r0, a.r0),
+                     _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), a.r0)));
+    return true;
+}
+
+// The setup in double precision, for every coordinate (the float path above covers |v| < 2^22).
+template <Lattice kind> inline LatticeVector SetUpAxes(__m128 v, int mask) {
+    {
+        LatticeVector a;
+        if (SetUpAxesInFloat<kind>(v, mask, a)) return a;
+    }
     const __m128d low = _mm_cvtps_pd(v);
     const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(v, v));
     const __m128d offset = _mm_set1_pd(10000.0);
@@ -151,12 +194,12 @@ inline LatticeVector SetUpAxes(__m128 v, int mask) {
     _mm_store_si128(reinterpret_cast<__m128i*>(a.b1), b1);
     a.r0 = _mm_movelh_ps(_mm_cvtpd_ps(fLow), _mm_cvtpd_ps(fHigh));
     a.r1 = _mm_sub_ps(a.r0, _mm_set1_ps(1.0f));
-    a.s = _mm_mul_ps(_mm_mul_ps(a.r0, a.r0), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), a.r0)));
+    a.s = _mm_mul_ps(_mm_mul_ps(a.r0, a.r0),
+                     _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), a.r0)));
     return a;
 }
 
-template <int lane>
-inline __m128 Broadcast(__m128 v) {
+template <int lane> inline __m128 Broadcast(__m128 v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
 }
 
@@ -166,10 +209,10 @@ struct CornerOffsets {
 };
 
 inline CornerOffsets XYOffsets(const LatticeVector& a) {
-    const __m128 x01 = _mm_unpacklo_ps(a.r0, a.r1);  // rx0 rx1 ry0 ry1
+    const __m128 x01 = _mm_unpacklo_ps(a.r0, a.r1); // rx0 rx1 ry0 ry1
     CornerOffsets c;
-    c.rx = _mm_movelh_ps(x01, x01);                                 // rx0 rx1 rx0 rx1
-    c.ry = _mm_shuffle_ps(x01, x01, _MM_SHUFFLE(3, 3, 2, 2));       // ry0 ry0 ry1 ry1
+    c.rx = _mm_movelh_ps(x01, x01);                           // rx0 rx1 rx0 rx1
+    c.ry = _mm_shuffle_ps(x01, x01, _MM_SHUFFLE(3, 3, 2, 2)); // ry0 ry0 ry1 ry1
     return c;
 }
 
@@ -195,25 +238,27 @@ inline __m128 LerpV(__m128 t, __m128 a, __m128 b) {
 inline __m128 BlendXY(__m128 plane0, __m128 plane1, const LatticeVector& a) {
     const __m128 u = _mm_shuffle_ps(plane0, plane1, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 v = _mm_shuffle_ps(plane0, plane1, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 alongX = LerpV(Broadcast<0>(a.s), u, v);  // a(z0) b(z0) a(z1) b(z1)
+    const __m128 alongX = LerpV(Broadcast<0>(a.s), u, v); // a(z0) b(z0) a(z1) b(z1)
     const __m128 u2 = _mm_shuffle_ps(alongX, alongX, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 v2 = _mm_shuffle_ps(alongX, alongX, _MM_SHUFFLE(3, 1, 3, 1));
-    return LerpV(Broadcast<1>(a.s), u2, v2);  // c d c d
+    return LerpV(Broadcast<1>(a.s), u2, v2); // c d c d
 }
 
+// Indices are unsigned so that no sign extension sits between the lookups.
 template <Lattice kind>
-inline float Noise3Vector(const float* v, const int* perm, const float (*rows)[4], int mask) {
-    const LatticeVector a = SetUpAxes<kind>(_mm_setr_ps(v[0], v[1], v[2], 0.0f), mask);
-    const int i = perm[a.b0[0]];
-    const int j = perm[a.b1[0]];
-    const int b00 = perm[i + a.b0[1]], b10 = perm[j + a.b0[1]], b01 = perm[i + a.b1[1]], b11 = perm[j + a.b1[1]];
-    const int z0 = a.b0[2], z1 = a.b1[2];
+inline float Noise3Vector(__m128 v, const unsigned* perm, const float (*rows)[4], int mask) {
+    const LatticeVector a = SetUpAxes<kind>(v, mask);
+    const unsigned i = perm[unsigned(a.b0[0])];
+    const unsigned j = perm[unsigned(a.b1[0])];
+    const unsigned y0 = unsigned(a.b0[1]), y1 = unsigned(a.b1[1]);
+    const unsigned b00 = perm[i + y0], b10 = perm[j + y0], b01 = perm[i + y1], b11 = perm[j + y1];
+    const unsigned z0 = unsigned(a.b0[2]), z1 = unsigned(a.b1[2]);
     const CornerOffsets c = XYOffsets(a);
     const __m128 zero = _mm_setzero_ps();
-    const __m128 d0 =
-        Contributions<3>(rows[b00 + z0], rows[b10 + z0], rows[b01 + z0], rows[b11 + z0], c, Broadcast<2>(a.r0), zero);
-    const __m128 d1 =
-        Contributions<3>(rows[b00 + z1], rows[b10 + z1], rows[b01 + z1], rows[b11 + z1], c, Broadcast<2>(a.r1), zero);
+    const __m128 d0 = Contributions<3>(rows[b00 + z0], rows[b10 + z0], rows[b01 + z0], rows[b11 + z0], c,
+                                       Broadcast<2>(a.r0), zero);
+    const __m128 d1 = Contributions<3>(rows[b00 + z1], rows[b10 + z1], rows[b01 + z1], rows[b11 + z1], c,
+                                       Broadcast<2>(a.r1), zero);
     const __m128 cd = BlendXY(d0, d1, a);
     const float cz = _mm_cvtss_f32(cd);
     const float dz = _mm_cvtss_f32(Broadcast<1>(cd));
@@ -221,24 +266,25 @@ inline float Noise3Vector(const float* v, const int* perm, const float (*rows)[4
 }
 
 template <Lattice kind>
-inline float Noise4Vector(const float* v, float w, const int* perm, const float (*rows)[4], int mask) {
-    const LatticeVector a = SetUpAxes<kind>(_mm_setr_ps(v[0], v[1], v[2], w), mask);
-    const int i = perm[a.b0[0]];
-    const int j = perm[a.b1[0]];
-    const int b00 = perm[i + a.b0[1]], b10 = perm[j + a.b0[1]], b01 = perm[i + a.b1[1]], b11 = perm[j + a.b1[1]];
+inline float Noise4Vector(__m128 v, const unsigned* perm, const float (*rows)[4], int mask) {
+    const LatticeVector a = SetUpAxes<kind>(v, mask);
+    const unsigned i = perm[unsigned(a.b0[0])];
+    const unsigned j = perm[unsigned(a.b1[0])];
+    const unsigned y0 = unsigned(a.b0[1]), y1 = unsigned(a.b1[1]);
+    const unsigned b00 = perm[i + y0], b10 = perm[j + y0], b01 = perm[i + y1], b11 = perm[j + y1];
     const CornerOffsets c = XYOffsets(a);
     __m128 planes[2];
     for (int ew = 0; ew < 2; ++ew) {
-        const int bw = ew ? a.b1[3] : a.b0[3];
+        const unsigned bw = unsigned(ew ? a.b1[3] : a.b0[3]);
         const __m128 rw = ew ? Broadcast<3>(a.r1) : Broadcast<3>(a.r0);
         __m128 d[2];
         for (int ez = 0; ez < 2; ++ez) {
-            const int bz = ez ? a.b1[2] : a.b0[2];
+            const unsigned bz = unsigned(ez ? a.b1[2] : a.b0[2]);
             const __m128 rz = ez ? Broadcast<2>(a.r1) : Broadcast<2>(a.r0);
-            d[ez] = Contributions<4>(rows[perm[b00 + bz] + bw], rows[perm[b10 + bz] + bw], rows[perm[b01 + bz] + bw],
-                                     rows[perm[b11 + bz] + bw], c, rz, rw);
+            d[ez] = Contributions<4>(rows[perm[b00 + bz] + bw], rows[perm[b10 + bz] + bw],
+                                     rows[perm[b01 + bz] + bw], rows[perm[b11 + bz] + bw], c, rz, rw);
         }
-        planes[ew] = BlendXY(d[0], d[1], a);  // plane(z0), plane(z1) in lanes 0, 1
+        planes[ew] = BlendXY(d[0], d[1], a); // plane(z0), plane(z1) in lanes 0, 1
     }
     // Lanes: plane(z0,w0) plane(z1,w0) plane(z0,w1) plane(z1,w1), then along z, then w.
     const __m128 both = _mm_movelh_ps(planes[0], planes[1]);
@@ -246,6 +292,11 @@ inline float Noise4Vector(const float* v, float w, const int* perm, const float 
     const __m128 vz = _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 1, 3, 1));
     const __m128 layers = LerpV(Broadcast<2>(a.s), u, vz);
     return Lerp(_mm_cvtss_f32(Broadcast<3>(a.s)), _mm_cvtss_f32(layers), _mm_cvtss_f32(Broadcast<1>(layers)));
+}
+
+// The permutations are non-negative; read them as unsigned.
+inline const unsigned* Unsigned(const int* table) {
+    return reinterpret_cast<const unsigned*>(table);
 }
 #endif
 
@@ -276,8 +327,8 @@ float noise2(Point2 p) {
 
 float noise3(Point3 p) {
 #if defined(__SSE2__)
-    const float v[3] = {p.x, p.y, p.z};
-    return Noise3Vector<Lattice::Standard>(v, gStandardNoise.p, gStandardNoise.g3, 255);
+    return Noise3Vector<Lattice::Standard>(_mm_setr_ps(p.x, p.y, p.z, 0.0f), Unsigned(gStandardNoise.p),
+                                           gStandardNoise.g3, 255);
 #else
     const LatticeAxis x = SetUpAxis(p.x);
     const LatticeAxis y = SetUpAxis(p.y);
@@ -292,8 +343,8 @@ float noise3(Point3 p) {
 
 float noise4(Point3 p, float w) {
 #if defined(__SSE2__)
-    const float v[3] = {p.x, p.y, p.z};
-    return Noise4Vector<Lattice::Standard>(v, w, gStandardNoise.p, gStandardNoise.g4, 255);
+    return Noise4Vector<Lattice::Standard>(_mm_setr_ps(p.x, p.y, p.z, w), Unsigned(gStandardNoise.p),
+                                           gStandardNoise.g4, 255);
 #else
     const LatticeAxis x = SetUpAxis(p.x);
     const LatticeAxis y = SetUpAxis(p.y);
@@ -320,7 +371,8 @@ int Perm(int i) {
 
 float Asmnoise3(const float* v) {
 #if defined(__SSE2__)
-    return Noise3Vector<Lattice::Wide>(v, gWideNoise.p2, gWideNoise.g4w, 511);
+    return Noise3Vector<Lattice::Wide>(_mm_setr_ps(v[0], v[1], v[2], 0.0f), Unsigned(gWideNoise.p2),
+                                       gWideNoise.g4w, 511);
 #else
     const LatticeAxis x = SetUpWideAxis(v[0], 511);
     const LatticeAxis y = SetUpWideAxis(v[1], 511);
@@ -335,7 +387,8 @@ float Asmnoise3(const float* v) {
 
 float Asmnoise4(const float* v, float w) {
 #if defined(__SSE2__)
-    return Noise4Vector<Lattice::Wide>(v, w, gWideNoise.p2, gWideNoise.g4w, 255);
+    return Noise4Vector<Lattice::Wide>(_mm_setr_ps(v[0], v[1], v[2], w), Unsigned(gWideNoise.p2),
+                                       gWideNoise.g4w, 255);
 #else
     const LatticeAxis x = SetUpWideAxis(v[0], 255);
     const LatticeAxis y = SetUpWideAxis(v[1], 255);
