@@ -50,15 +50,33 @@ inline unsigned long ReverseBits(unsigned long i, int bits) {
     return r >> (8 * int(sizeof i) - bits);
 }
 
+constexpr int kEdgeBits = 4;
+constexpr long kEdge = 1L << kEdgeBits;
+using Tile = float[kEdge][kEdge];
+
+// Rows of a tile lie 2^(m-4) entries apart; they are copied whole.
+void LoadTile(const float* __restrict a, long corner, int topShift, Tile& tile) {
+    for (long t = 0; t < kEdge; ++t)
+        for (long b = 0; b < kEdge; ++b) tile[t][b] = a[(t << topShift) | corner | b];
+}
+
+// Stores the tile whose entry (t, b) is source entry (rev b, rev t).
+void StoreReversedTile(float* __restrict a, long corner, int topShift, const Tile& source,
+                       const long* reversed) {
+    for (long t = 0; t < kEdge; ++t)
+        for (long b = 0; b < kEdge; ++b) a[(t << topShift) | corner | b] = source[reversed[b]][reversed[t]];
+}
+
 // Exchanges every entry with its bit-reversed partner: the same permutation
-// as the classic incremental counter, found directly instead.
-void ReorderBitReversed(long n, int m, float* x, float* y) {
-    if (m == 0) return;
-    if (m <= 16) {
-        const int shift = 16 - m;
+// as the classic incremental counter, walked tile by tile for the cache.
+// With the index split into top, middle and bottom bits (t, c, b), entry
+// (t, c, b) pairs with (rev b, rev c, rev t): the 16 x 16 tile of middle c
+// exchanges with the tile of middle rev c, through two small buffers, so
+// that memory is only read and written in runs of 16 entries.
+void ReorderBitReversed(long n, int m, float* __restrict x, float* __restrict y) {
+    if (m < 2 * kEdgeBits) {
         for (long i = 0; i < n; ++i) {
-            const long j = long(
-                (unsigned(kReversedBytes[size_t(i & 255)]) << 8 | kReversedBytes[size_t(i >> 8)]) >> shift);
+            const long j = long(kReversedBytes[size_t(i)] >> (8 - m));
             if (i < j) {
                 std::swap(x[i], x[j]);
                 std::swap(y[i], y[j]);
@@ -66,11 +84,26 @@ void ReorderBitReversed(long n, int m, float* x, float* y) {
         }
         return;
     }
-    for (long i = 0; i < n; ++i) {
-        const long j = long(ReverseBits((unsigned long)i, m));
-        if (i < j) {
-            std::swap(x[i], x[j]);
-            std::swap(y[i], y[j]);
+    const int middleBits = m - 2 * kEdgeBits;
+    const int topShift = m - kEdgeBits;
+    long reversed[kEdge];
+    for (long e = 0; e < kEdge; ++e) reversed[e] = long(ReverseBits((unsigned long)e, kEdgeBits));
+    alignas(64) Tile a;
+    alignas(64) Tile b;
+    for (long c = 0; c < (1L << middleBits); ++c) {
+        const long rc = middleBits ? long(ReverseBits((unsigned long)c, middleBits)) : 0;
+        if (rc < c) continue;
+        const long cornerA = c << kEdgeBits;
+        const long cornerB = rc << kEdgeBits;
+        for (float* array : {x, y}) {
+            LoadTile(array, cornerA, topShift, a);
+            if (rc == c) {
+                StoreReversedTile(array, cornerA, topShift, a, reversed);
+            } else {
+                LoadTile(array, cornerB, topShift, b);
+                StoreReversedTile(array, cornerA, topShift, b, reversed);
+                StoreReversedTile(array, cornerB, topShift, a, reversed);
+            }
         }
     }
 }
@@ -94,29 +127,40 @@ void AdvanceStage(double& c1, double& c2, short dir) {
     c1 = std::sqrt((1.0 + c1) / 2.0);
 }
 
-// One butterfly between entries a and b with twiddle (u1, u2).
-#define NIMBREL_BUTTERFLY(xa, ya, xb, yb, u1, u2)                                                            \
-    do {                                                                                                     \
-        const double t1 = (u1) * double(xb) - (u2) * double(yb);                                             \
-        const double t2 = (u1) * double(yb) + (u2) * double(xb);                                             \
-        const double xi = (xa);                                                                              \
-        const double yi = (ya);                                                                              \
-        (xb) = float(xi - t1);                                                                               \
-        (yb) = float(yi - t2);                                                                               \
-        (xa) = float(xi + t1);                                                                               \
-        (ya) = float(yi + t2);                                                                               \
-    } while (0)
+// One butterfly between entries a and b with twiddle (u1, u2) of the forward
+// direction. The inverse twiddle is (u1, -u2) exactly, so the inverse
+// butterfly computes u1 xb + u2 yb where the written form has u1 xb - (-u2) yb:
+// the same value, bit for bit.
+template <bool kInverse>
+[[gnu::always_inline]] inline void Butterfly(float& xa, float& ya, float& xb, float& yb, double u1,
+                                             double u2) {
+    double t1, t2;
+    if constexpr (kInverse) {
+        t1 = u1 * double(xb) + u2 * double(yb);
+        t2 = u1 * double(yb) - u2 * double(xb);
+    } else {
+        t1 = u1 * double(xb) - u2 * double(yb);
+        t2 = u1 * double(yb) + u2 * double(xb);
+    }
+    const double xi = xa;
+    const double yi = ya;
+    xb = float(xi - t1);
+    yb = float(yi - t2);
+    xa = float(xi + t1);
+    ya = float(yi + t2);
+}
 
 // `count` butterflies between a run at (xa, ya) and the run l1 entries on.
-[[gnu::always_inline]] inline void Butterflies(float* __restrict xa, float* __restrict ya,
-                                               float* __restrict xb, float* __restrict yb,
-                                               const double* __restrict w1, const double* __restrict w2,
-                                               long count) {
-    for (long k = 0; k < count; ++k) NIMBREL_BUTTERFLY(xa[k], ya[k], xb[k], yb[k], w1[k], w2[k]);
+template <bool kInverse>
+[[gnu::always_inline]] inline void
+Butterflies(float* __restrict xa, float* __restrict ya, float* __restrict xb, float* __restrict yb,
+            const double* __restrict w1, const double* __restrict w2, long count) {
+    for (long k = 0; k < count; ++k) Butterfly<kInverse>(xa[k], ya[k], xb[k], yb[k], w1[k], w2[k]);
 }
 
 // The first two stages over groups of four entries, kept in registers
 // between the stages. w1/w2 hold the twiddles of stage 1 at 0 and of stage 2 at 1..2.
+template <bool kInverse>
 [[gnu::always_inline]] inline void FirstTwoStages(float* __restrict x, float* __restrict y, long begin,
                                                   long end, const double* w1, const double* w2) {
     const double a1 = w1[0], a2 = w2[0];
@@ -125,10 +169,10 @@ void AdvanceStage(double& c1, double& c2, short dir) {
     for (long i = begin; i < end; i += 4) {
         float x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
         float y0 = y[i], y1 = y[i + 1], y2 = y[i + 2], y3 = y[i + 3];
-        NIMBREL_BUTTERFLY(x0, y0, x1, y1, a1, a2);
-        NIMBREL_BUTTERFLY(x2, y2, x3, y3, a1, a2);
-        NIMBREL_BUTTERFLY(x0, y0, x2, y2, b1, b2);
-        NIMBREL_BUTTERFLY(x1, y1, x3, y3, d1, d2);
+        Butterfly<kInverse>(x0, y0, x1, y1, a1, a2);
+        Butterfly<kInverse>(x2, y2, x3, y3, a1, a2);
+        Butterfly<kInverse>(x0, y0, x2, y2, b1, b2);
+        Butterfly<kInverse>(x1, y1, x3, y3, d1, d2);
         x[i] = x0, x[i + 1] = x1, x[i + 2] = x2, x[i + 3] = x3;
         y[i] = y0, y[i + 1] = y1, y[i + 2] = y2, y[i + 3] = y3;
     }
@@ -136,17 +180,19 @@ void AdvanceStage(double& c1, double& c2, short dir) {
 
 // The recurrence's values do not depend on n or on the data: stage s (half-
 // length l1 = 2^s) starts from u = (1, 0) and steps by c_s, and c_s follows
-// from c_0 = (-1, 0) alone. The two directions differ only in the sign of c2,
-// which flips the sign of every u2 exactly. So the values of the stages that
-// fit in a block are generated once, by the same recurrence, and reused.
+// from c_0 = (-1, 0) alone; the directions differ only in the sign of c2,
+// which flips the sign of every u2 exactly. So the forward values of the
+// stages up to n = 65536 are generated once, by the same recurrence in double
+// precision, and read by every call (1 MB, built on the first call). Longer
+// transforms continue the recurrence for their further stages as they go.
 struct TwiddleTable {
     static constexpr int kStages = 62;
+    static constexpr long kLength = 65536;
     double c1[kStages + 1];
-    double c2[kStages + 1]; // forward direction
+    double c2[kStages + 1];
     // Stage of half-length l1 at offset l1 - 1.
-    double u1[kBlock];
-    double u2Forward[kBlock];
-    double u2Inverse[kBlock];
+    double u1[kLength];
+    double u2[kLength];
 
     TwiddleTable() {
         double a = -1.0;
@@ -156,12 +202,11 @@ struct TwiddleTable {
             c2[s] = b;
             AdvanceStage(a, b, 1);
         }
-        for (long l1 = 1, s = 0; 2 * l1 <= kBlock; l1 *= 2, ++s) {
+        for (long l1 = 1, s = 0; 2 * l1 <= kLength; l1 *= 2, ++s) {
             double v1 = 1.0;
             double v2 = 0.0;
-            GenerateTwiddles(v1, v2, c1[s], c2[s], u1 + l1 - 1, u2Forward + l1 - 1, l1);
+            GenerateTwiddles(v1, v2, c1[s], c2[s], u1 + l1 - 1, u2 + l1 - 1, l1);
         }
-        for (long k = 0; k < kBlock; ++k) u2Inverse[k] = -u2Forward[k];
     }
 };
 
@@ -170,53 +215,64 @@ const TwiddleTable& Twiddles() {
     return table;
 }
 
-// Everything after the reordering. Built for several instruction sets: the
-// butterflies vectorise lane by lane, so every width gives the same bits.
-[[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] void RunStages(short dir, long n, float* x,
-                                                                           float* y) {
+// Everything after the reordering.
+template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, float* x, float* y) {
     const TwiddleTable& table = Twiddles();
     const double* w1 = table.u1;
-    const double* w2 = dir == 1 ? table.u2Forward : table.u2Inverse;
+    const double* w2 = table.u2;
 
+    // The stages that fit in a block, block after block.
     const long block = std::min(n, kBlock);
     for (long base = 0; base < n; base += block) {
         long h = 1;
         if (block >= 4) {
-            FirstTwoStages(x, y, base, base + block, w1, w2);
+            FirstTwoStages<kInverse>(x, y, base, base + block, w1, w2);
             h = 4;
         }
         for (; 2 * h <= block; h *= 2) {
             for (long i = base; i < base + block; i += 2 * h)
-                Butterflies(x + i, y + i, x + i + h, y + i + h, w1 + h - 1, w2 + h - 1, h);
+                Butterflies<kInverse>(x + i, y + i, x + i + h, y + i + h, w1 + h - 1, w2 + h - 1, h);
         }
     }
 
+    // Later stages: a run of twiddles at a time, applied across the whole array.
     alignas(64) double r1[kRun];
     alignas(64) double r2[kRun];
-    long l1 = block;
     int stage = Log2(block);
-    // Later stages: a run of twiddles at a time, applied across the whole array.
-    for (; l1 < n; l1 *= 2, ++stage) {
+    for (long l1 = block; l1 < n; l1 *= 2, ++stage) {
         const long l2 = 2 * l1;
-        const double c1 = table.c1[stage];
-        const double c2 = dir == 1 ? table.c2[stage] : -table.c2[stage];
+        const bool tabulated = 2 * l1 <= TwiddleTable::kLength;
         double u1 = 1.0;
         double u2 = 0.0;
         for (long j = 0; j < l1; j += kRun) {
             const long count = std::min(kRun, l1 - j);
-            GenerateTwiddles(u1, u2, c1, c2, r1, r2, count);
-            for (long i = j; i < n; i += l2) Butterflies(x + i, y + i, x + i + l1, y + i + l1, r1, r2, count);
+            const double* run1 = w1 + l1 - 1 + j;
+            const double* run2 = w2 + l1 - 1 + j;
+            if (!tabulated) {
+                GenerateTwiddles(u1, u2, table.c1[stage], table.c2[stage], r1, r2, count);
+                run1 = r1;
+                run2 = r2;
+            }
+            for (long i = j; i < n; i += l2)
+                Butterflies<kInverse>(x + i, y + i, x + i + l1, y + i + l1, run1, run2, count);
         }
     }
+}
 
-    if (dir == 1) {
-        // Exact: 1/n is a power of two.
-        const float scale = 1.0f / float(n);
-        for (long i = 0; i < n; ++i) {
-            x[i] *= scale;
-            y[i] *= scale;
-        }
+// Built for several instruction sets: the butterflies vectorise lane by
+// lane, so every width gives the same bits.
+[[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] void RunForward(long n, float* x, float* y) {
+    RunStages<false>(n, x, y);
+    // Exact: 1/n is a power of two.
+    const float scale = 1.0f / float(n);
+    for (long i = 0; i < n; ++i) {
+        x[i] *= scale;
+        y[i] *= scale;
     }
+}
+
+[[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] void RunInverse(long n, float* x, float* y) {
+    RunStages<true>(n, x, y);
 }
 
 } // namespace
@@ -224,7 +280,10 @@ const TwiddleTable& Twiddles() {
 short FFT(short dir, long n, float* x, float* y) {
     if (!IsPowerOfTwo(n) || !x || !y) return 1;
     ReorderBitReversed(n, Log2(n), x, y);
-    RunStages(dir, n, x, y);
+    if (dir == 1)
+        RunForward(n, x, y);
+    else
+        RunInverse(n, x, y);
     return 1;
 }
 
