@@ -229,6 +229,17 @@ template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, fl
             FirstTwoStages<kInverse>(x, y, base, base + block, w1, w2);
             h = 4;
         }
+        // Short runs with their length known, so that each becomes whole vectors.
+        if (h == 4 && 2 * h <= block) {
+            for (long i = base; i < base + block; i += 8)
+                Butterflies<kInverse>(x + i, y + i, x + i + 4, y + i + 4, w1 + 3, w2 + 3, 4);
+            h = 8;
+        }
+        if (h == 8 && 2 * h <= block) {
+            for (long i = base; i < base + block; i += 16)
+                Butterflies<kInverse>(x + i, y + i, x + i + 8, y + i + 8, w1 + 7, w2 + 7, 8);
+            h = 16;
+        }
         for (; 2 * h <= block; h *= 2) {
             for (long i = base; i < base + block; i += 2 * h)
                 Butterflies<kInverse>(x + i, y + i, x + i + h, y + i + h, w1 + h - 1, w2 + h - 1, h);
