@@ -133,7 +133,8 @@ enum class Lattice { Standard, Wide };
 //   goes to the even one of k + 9999 and k + 10000;
 // and the offset (v + 10000) - n is v - (n - 10000), an exact difference that
 // the float subtraction rounds once, as the conversion of the double does.
-template <Lattice kind> inline bool SetUpAxesInFloat(__m128 v, int mask, LatticeVector& a) {
+template <Lattice kind>
+[[gnu::always_inline]] inline bool SetUpAxesInFloat(__m128 v, int mask, LatticeVector& a) {
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
     const __m128 inRange = _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(4194304.0f)),
                                       _mm_cmpge_ps(magnitude, _mm_set1_ps(1.0f / 65536.0f)));
@@ -164,7 +165,7 @@ template <Lattice kind> inline bool SetUpAxesInFloat(__m128 v, int mask, Lattice
 }
 
 // The setup in double precision, for every coordinate (the float path above covers |v| < 2^22).
-template <Lattice kind> inline LatticeVector SetUpAxes(__m128 v, int mask) {
+template <Lattice kind> [[gnu::always_inline]] inline LatticeVector SetUpAxes(__m128 v, int mask) {
     {
         LatticeVector a;
         if (SetUpAxesInFloat<kind>(v, mask, a)) return a;
@@ -248,7 +249,8 @@ inline __m128 BlendXY(__m128 plane0, __m128 plane1, const LatticeVector& a) {
 
 // Indices are unsigned so that no sign extension sits between the lookups.
 template <Lattice kind>
-inline float Noise3Vector(__m128 v, const unsigned* perm, const float (*rows)[4], int mask) {
+[[gnu::always_inline]] inline float Noise3Vector(__m128 v, const unsigned* perm, const float (*rows)[4],
+                                                 int mask) {
     const LatticeVector a = SetUpAxes<kind>(v, mask);
     const unsigned i = perm[unsigned(a.b0[0])];
     const unsigned j = perm[unsigned(a.b1[0])];
@@ -268,7 +270,8 @@ inline float Noise3Vector(__m128 v, const unsigned* perm, const float (*rows)[4]
 }
 
 template <Lattice kind>
-inline float Noise4Vector(__m128 v, const unsigned* perm, const float (*rows)[4], int mask) {
+[[gnu::always_inline]] inline float Noise4Vector(__m128 v, const unsigned* perm, const float (*rows)[4],
+                                                 int mask) {
     const LatticeVector a = SetUpAxes<kind>(v, mask);
     const unsigned i = perm[unsigned(a.b0[0])];
     const unsigned j = perm[unsigned(a.b1[0])];
@@ -302,7 +305,7 @@ inline const unsigned* Unsigned(const int* table) {
 }
 #endif
 
-inline float Noise3At(Point3 p) {
+[[gnu::always_inline]] inline float Noise3At(Point3 p) {
 #if defined(__SSE2__)
     return Noise3Vector<Lattice::Standard>(_mm_setr_ps(p.x, p.y, p.z, 0.0f), Unsigned(gStandardNoise.p),
                                            gStandardNoise.g3, 255);
@@ -318,7 +321,7 @@ inline float Noise3At(Point3 p) {
 #endif
 }
 
-inline float Noise4At(Point3 p, float w) {
+[[gnu::always_inline]] inline float Noise4At(Point3 p, float w) {
 #if defined(__SSE2__)
     return Noise4Vector<Lattice::Standard>(_mm_setr_ps(p.x, p.y, p.z, w), Unsigned(gStandardNoise.p),
                                            gStandardNoise.g4, 255);
