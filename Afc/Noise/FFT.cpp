@@ -326,16 +326,31 @@ void iFFT2D(short, long n, float* x, float* y) {
 
 void transpose(int n, float* a) {
     if (n < 1 || !a) return;
-    // Tiles of 32 x 32 keep both the rows read and the rows written in L1.
+    // Tile by tile through two small buffers: rows of a power-of-two array
+    // lie on the same cache sets, so reading a tile column by column in place
+    // would evict it line by line. Each tile and its mirror are read and
+    // written a row at a time instead.
     constexpr long kTile = 32;
     const long size = n;
+    alignas(64) float tile[kTile][kTile];
+    alignas(64) float mirror[kTile][kTile];
     for (long r0 = 0; r0 < size; r0 += kTile) {
-        const long r1 = std::min(size, r0 + kTile);
+        const long rows = std::min(kTile, size - r0);
         for (long q0 = 0; q0 <= r0; q0 += kTile) {
-            for (long r = r0; r < r1; ++r) {
-                const long q1 = std::min(r, q0 + kTile);
-                for (long q = q0; q < q1; ++q) std::swap(a[r * size + q], a[q * size + r]);
+            const long columns = std::min(kTile, size - q0);
+            for (long r = 0; r < rows; ++r)
+                for (long q = 0; q < columns; ++q) tile[r][q] = a[(r0 + r) * size + q0 + q];
+            if (q0 == r0) {
+                for (long r = 0; r < rows; ++r)
+                    for (long q = 0; q < columns; ++q) a[(r0 + r) * size + q0 + q] = tile[q][r];
+                continue;
             }
+            for (long q = 0; q < columns; ++q)
+                for (long r = 0; r < rows; ++r) mirror[q][r] = a[(q0 + q) * size + r0 + r];
+            for (long r = 0; r < rows; ++r)
+                for (long q = 0; q < columns; ++q) a[(r0 + r) * size + q0 + q] = mirror[q][r];
+            for (long q = 0; q < columns; ++q)
+                for (long r = 0; r < rows; ++r) a[(q0 + q) * size + r0 + r] = tile[r][q];
         }
     }
 }
