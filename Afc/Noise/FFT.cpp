@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <utility>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 // Radix-2 decimation in time: bit-reversal reordering, then log2 n stages of
 // butterflies whose twiddles come from the recurrence
@@ -67,20 +70,50 @@ void StoreReversedTile(float* __restrict a, long corner, int topShift, const Til
         for (long b = 0; b < kEdge; ++b) a[(t << topShift) | corner | b] = source[reversed[b]][reversed[t]];
 }
 
+// The exchanges of the short lengths (up to 1024 entries), listed once so
+// that the reordering runs without a branch per entry.
+struct ShortReversals {
+    static constexpr int kMaxBits = 10;
+    int begin[kMaxBits + 2];
+    unsigned short first[1 << kMaxBits];
+    unsigned short second[1 << kMaxBits];
+
+    ShortReversals() {
+        int count = 0;
+        for (int m = 0; m <= kMaxBits; ++m) {
+            begin[m] = count;
+            for (unsigned long i = 0; i < (1UL << m); ++i) {
+                const unsigned long j = m ? ReverseBits(i, m) : 0;
+                if (i < j) {
+                    first[count] = (unsigned short)i;
+                    second[count] = (unsigned short)j;
+                    ++count;
+                }
+            }
+        }
+        begin[kMaxBits + 1] = count;
+    }
+};
+
+const ShortReversals& Reversals() {
+    static const ShortReversals pairs;
+    return pairs;
+}
+
 // Exchanges every entry with its bit-reversed partner: the same permutation
 // as the classic incremental counter, walked tile by tile for the cache.
 // With the index split into top, middle and bottom bits (t, c, b), entry
 // (t, c, b) pairs with (rev b, rev c, rev t): the 16 x 16 tile of middle c
 // exchanges with the tile of middle rev c, through two small buffers, so
 // that memory is only read and written in runs of 16 entries.
-void ReorderBitReversed(long n, int m, float* __restrict x, float* __restrict y) {
-    if (m < 2 * kEdgeBits) {
-        for (long i = 0; i < n; ++i) {
-            const long j = long(kReversedBytes[size_t(i)] >> (8 - m));
-            if (i < j) {
-                std::swap(x[i], x[j]);
-                std::swap(y[i], y[j]);
-            }
+void ReorderBitReversed(int m, float* __restrict x, float* __restrict y) {
+    if (m <= ShortReversals::kMaxBits) {
+        const ShortReversals& pairs = Reversals();
+        for (int k = pairs.begin[m]; k < pairs.begin[m + 1]; ++k) {
+            const long i = pairs.first[k];
+            const long j = pairs.second[k];
+            std::swap(x[i], x[j]);
+            std::swap(y[i], y[j]);
         }
         return;
     }
@@ -290,7 +323,7 @@ template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, fl
 
 short FFT(short dir, long n, float* x, float* y) {
     if (!IsPowerOfTwo(n) || !x || !y) return 1;
-    ReorderBitReversed(n, Log2(n), x, y);
+    ReorderBitReversed(Log2(n), x, y);
     if (dir == 1)
         RunForward(n, x, y);
     else
@@ -324,33 +357,66 @@ void iFFT2D(short, long n, float* x, float* y) {
     Transform2D(-1, n, x, y);
 }
 
+namespace {
+
+constexpr long kTransposeTile = 32;
+using TransposeTile = float[kTransposeTile][kTransposeTile];
+
+// Reads `rows` x `columns` entries starting at `from` into the tile, a row at a time.
+void LoadTransposeTile(const float* from, long stride, long rows, long columns, TransposeTile& tile) {
+    for (long r = 0; r < rows; ++r)
+        for (long q = 0; q < columns; ++q) tile[r][q] = from[r * stride + q];
+}
+
+// Writes the transpose of the tile's `columns` x `rows` entries at `to`: to(r, q) = tile[q][r].
+void StoreTransposedTile(float* to, long stride, long rows, long columns, const TransposeTile& tile) {
+#if defined(__SSE2__)
+    if (rows % 4 == 0 && columns % 4 == 0) {
+        for (long r = 0; r < rows; r += 4) {
+            for (long q = 0; q < columns; q += 4) {
+                __m128 s0 = _mm_load_ps(&tile[q][r]);
+                __m128 s1 = _mm_load_ps(&tile[q + 1][r]);
+                __m128 s2 = _mm_load_ps(&tile[q + 2][r]);
+                __m128 s3 = _mm_load_ps(&tile[q + 3][r]);
+                _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+                _mm_storeu_ps(to + r * stride + q, s0);
+                _mm_storeu_ps(to + (r + 1) * stride + q, s1);
+                _mm_storeu_ps(to + (r + 2) * stride + q, s2);
+                _mm_storeu_ps(to + (r + 3) * stride + q, s3);
+            }
+        }
+        return;
+    }
+#endif
+    for (long r = 0; r < rows; ++r)
+        for (long q = 0; q < columns; ++q) to[r * stride + q] = tile[q][r];
+}
+
+} // namespace
+
 void transpose(int n, float* a) {
     if (n < 1 || !a) return;
     // Tile by tile through two small buffers: rows of a power-of-two array
     // lie on the same cache sets, so reading a tile column by column in place
     // would evict it line by line. Each tile and its mirror are read and
     // written a row at a time instead.
-    constexpr long kTile = 32;
     const long size = n;
-    alignas(64) float tile[kTile][kTile];
-    alignas(64) float mirror[kTile][kTile];
-    for (long r0 = 0; r0 < size; r0 += kTile) {
-        const long rows = std::min(kTile, size - r0);
-        for (long q0 = 0; q0 <= r0; q0 += kTile) {
-            const long columns = std::min(kTile, size - q0);
-            for (long r = 0; r < rows; ++r)
-                for (long q = 0; q < columns; ++q) tile[r][q] = a[(r0 + r) * size + q0 + q];
+    alignas(64) TransposeTile tile;
+    alignas(64) TransposeTile mirror;
+    for (long r0 = 0; r0 < size; r0 += kTransposeTile) {
+        const long rows = std::min(kTransposeTile, size - r0);
+        for (long q0 = 0; q0 <= r0; q0 += kTransposeTile) {
+            const long columns = std::min(kTransposeTile, size - q0);
+            float* block = a + r0 * size + q0;
+            float* mirrored = a + q0 * size + r0;
+            LoadTransposeTile(block, size, rows, columns, tile);
             if (q0 == r0) {
-                for (long r = 0; r < rows; ++r)
-                    for (long q = 0; q < columns; ++q) a[(r0 + r) * size + q0 + q] = tile[q][r];
+                StoreTransposedTile(block, size, rows, columns, tile);
                 continue;
             }
-            for (long q = 0; q < columns; ++q)
-                for (long r = 0; r < rows; ++r) mirror[q][r] = a[(q0 + q) * size + r0 + r];
-            for (long r = 0; r < rows; ++r)
-                for (long q = 0; q < columns; ++q) a[(r0 + r) * size + q0 + q] = mirror[q][r];
-            for (long q = 0; q < columns; ++q)
-                for (long r = 0; r < rows; ++r) a[(q0 + q) * size + r0 + r] = tile[r][q];
+            LoadTransposeTile(mirrored, size, columns, rows, mirror);
+            StoreTransposedTile(block, size, rows, columns, mirror);
+            StoreTransposedTile(mirrored, size, columns, rows, tile);
         }
     }
 }
