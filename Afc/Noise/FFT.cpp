@@ -191,23 +191,18 @@ Butterflies(float* __restrict xa, float* __restrict ya, float* __restrict xb, fl
     for (long k = 0; k < count; ++k) Butterfly<kInverse>(xa[k], ya[k], xb[k], yb[k], w1[k], w2[k]);
 }
 
-// The first two stages over groups of four entries, kept in registers
-// between the stages. w1/w2 hold the twiddles of stage 1 at 0 and of stage 2 at 1..2.
+// The first two stages, each as one loop over its pairs (stride 2, then 4)
+// so that the vectoriser interleaves whole groups.
 template <bool kInverse>
 [[gnu::always_inline]] inline void FirstTwoStages(float* __restrict x, float* __restrict y, long begin,
                                                   long end, const double* w1, const double* w2) {
     const double a1 = w1[0], a2 = w2[0];
     const double b1 = w1[1], b2 = w2[1];
     const double d1 = w1[2], d2 = w2[2];
+    for (long i = begin; i < end; i += 2) Butterfly<kInverse>(x[i], y[i], x[i + 1], y[i + 1], a1, a2);
     for (long i = begin; i < end; i += 4) {
-        float x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
-        float y0 = y[i], y1 = y[i + 1], y2 = y[i + 2], y3 = y[i + 3];
-        Butterfly<kInverse>(x0, y0, x1, y1, a1, a2);
-        Butterfly<kInverse>(x2, y2, x3, y3, a1, a2);
-        Butterfly<kInverse>(x0, y0, x2, y2, b1, b2);
-        Butterfly<kInverse>(x1, y1, x3, y3, d1, d2);
-        x[i] = x0, x[i + 1] = x1, x[i + 2] = x2, x[i + 3] = x3;
-        y[i] = y0, y[i + 1] = y1, y[i + 2] = y2, y[i + 3] = y3;
+        Butterfly<kInverse>(x[i], y[i], x[i + 2], y[i + 2], b1, b2);
+        Butterfly<kInverse>(x[i + 1], y[i + 1], x[i + 3], y[i + 3], d1, d2);
     }
 }
 
