@@ -20,6 +20,8 @@
 #include "host/INode.h"
 #include "host/Particles.h"
 #include "host/SceneIO.h"
+#include "platform/Embedding.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -396,6 +398,49 @@ TEST_F(AFCControlTest, CopyConstructorTakesSettingsButNotTheOwnersFlag) {
     EXPECT_STREQ(copy->expr.getExprStr(), "Pvel");
     copy->DeleteThis();
     EXPECT_EQ(node->NumDependents(), 1);
+}
+
+// --- Strip binding ---------------------------------------------------------------
+
+std::vector<std::pair<UINT, WPARAM>> stripLog;
+
+LRESULT CALLBACK StripLogProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_ENABLE) stripLog.push_back({m, wp});
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+HWND MakeWindow(const char* cls, HWND parent) {
+    return CreateWindowExA(0, cls, "", parent ? WS_CHILD : 0, 0, 0, 20, 20, parent, nullptr, nullptr,
+                           nullptr);
+}
+
+TEST_F(AFCControlTest, SetEnabledTellsTheStripAndClosesDialogsWhenOff) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = StripLogProc;
+    wc.lpszClassName = "AFCControlTestStrip";
+    RegisterClassA(&wc);
+    stripLog.clear();
+
+    ctl->SetEnabled(1); // no strip bound: only the flag
+    EXPECT_EQ(ctl->enabled, 1);
+
+    HWND panel = MakeWindow("AFCControlTestStrip", nullptr);
+    HWND strip = MakeWindow("AFCControlTestStrip", panel);
+    ctl->SetPaintUI(strip);
+    ctl->velocityDialog = MakeWindow("AFCControlTestStrip", strip);
+    ctl->expressionDialog = MakeWindow("AFCControlTestStrip", strip);
+    HWND velocity = ctl->velocityDialog;
+
+    ctl->SetEnabled(1);
+    EXPECT_TRUE(IsWindow(velocity)); // on: dialogs stay
+    ctl->SetEnabled(0);
+    EXPECT_EQ(ctl->enabled, 0);
+    EXPECT_FALSE(IsWindow(velocity));
+    EXPECT_EQ(ctl->velocityDialog, nullptr);
+    EXPECT_EQ(ctl->expressionDialog, nullptr);
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_ENABLE, 1}, {WM_ENABLE, 0}};
+    EXPECT_EQ(stripLog, expected);
+    nimbrel::platform::DestroyAllWindows();
 }
 
 // --- Chunks -------------------------------------------------------------------
