@@ -17,6 +17,8 @@
 class AFCControl;
 class ApcSource;
 class ICustEdit;
+struct _IMAGELIST;
+typedef struct _IMAGELIST* HIMAGELIST;
 
 // Most knots a curve holds.
 constexpr int AFC_MAX_KNOTS = 100;
@@ -135,8 +137,8 @@ public:
     int toolTipOn = 0;
     // The swatch button bound by the client's panel.
     HWND hSwatch = nullptr;
-    void* himlEnabled = nullptr;
-    void* himlDisabled = nullptr;
+    HIMAGELIST himlEnabled = nullptr;
+    HIMAGELIST himlDisabled = nullptr;
     int imgNormal = 0, imgPressed = 1, imgDisabled = 2, imgDisabledPressed = 2;
     int imgCurrent = 0;
     int pressed = 0;
@@ -202,4 +204,6 @@ private:
         std::uint8_t cellFirst[kMaxCells] = {};
     };
     EvalTable eval_;
+    // False until a complete refresh filled eval_.
+    bool evalReady_ = false;
 };
