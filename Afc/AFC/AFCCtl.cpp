@@ -265,8 +265,15 @@ void AFCCtl::SetOutVec(int i, Point3 v) {
 
 // --- Knot list ------------------------------------------------------------
 
+void AFCCtl::RefreshKnotCache(int i, int t) {
+    Interval valid;
+    if (knots[i]) knots[i]->Update(t, valid);
+}
+
 int AFCCtl::AddKnot(float x, float y) {
     if (numKnots >= AFC_MAX_KNOTS) return -1;
+    // Knots added or changed since the last Update have stale caches.
+    for (int i = 0; i < numKnots; ++i) RefreshKnotCache(i, curTime);
     int k = 0;
     while (k < numKnots - 1 && knots[k + 1]->x < x) ++k;
     // The new knot is always interior and keeps the knot gap to both
@@ -332,6 +339,7 @@ void AFCCtl::DeleteAll() {
 
 int AFCCtl::SetKnot(int t, int i, float x, float y, int relative) {
     if (i < 0 || i >= numKnots) return 0;
+    for (int j = std::max(i - 1, 0); j <= std::min(i + 1, numKnots - 1); ++j) RefreshKnotCache(j, t);
     AFCKnot* k = knots[i];
     if (relative) {
         x += k->x;

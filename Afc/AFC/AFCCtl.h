@@ -169,6 +169,8 @@ private:
     // Drops every knot reference (the controller stays).
     void ReleaseKnots();
     void RemoveKnotAt(int i);
+    // Reads knot i's block at t when its cache does not hold t.
+    void RefreshKnotCache(int i, int t);
     void NotifyStructureChanged();
     void RepaintGraph();
     void ApplyKnotConstraint(int i, int param);
