@@ -8,6 +8,8 @@
 #include "host/Hold.h"
 #include "host/INode.h"
 #include "host/SceneIO.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -378,5 +380,7 @@ BOOL AFCControl::Filter(INode*) {
 
 void AFCControl::SetEnabled(int on) {
     enabled = on;
+    // The strip redraws itself in the frame that matches.
+    if (strip) SendMessage(strip, WM_ENABLE, WPARAM(on), 0);
     if (!on) CloseDialogs();
 }
