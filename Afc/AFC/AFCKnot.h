@@ -71,6 +71,11 @@ public:
     float weight = 0.0f;
     // Never when stale.
     Interval ivalid;
+
+private:
+    // Reference 0 while it is not (yet) a current block: an old classic block
+    // between loading and its conversion.
+    ReferenceTarget* otherBlock_ = nullptr;
 };
 
 // The "AFC Knot" block description (owned by descriptor 0).

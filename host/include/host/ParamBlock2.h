@@ -34,6 +34,7 @@ public:
     // Registers itself with `cd` when given (the class descriptor owns it).
     ParamBlockDesc2(BlockID id, const char* int_name, int local_name, ClassDesc2* cd, USHORT flags,
                     int ref_no, std::initializer_list<ParamDef> params, int version = 0);
+    ~ParamBlockDesc2();
     ParamBlockDesc2(const ParamBlockDesc2&) = delete;
     ParamBlockDesc2& operator=(const ParamBlockDesc2&) = delete;
 
@@ -98,7 +99,7 @@ public:
     const ParamBlockDescID* desc;
     int count;
     DWORD version;
-    ParamVersionDesc(const ParamBlockDescID* d, int c, DWORD v) : desc(d), count(c), version(v) {}
+    constexpr ParamVersionDesc(const ParamBlockDescID* d, int c, DWORD v) : desc(d), count(c), version(v) {}
 };
 
 // Post-load converter: when reference `ref_num` of `targ` is a classic block

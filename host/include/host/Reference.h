@@ -126,7 +126,6 @@ public:
     // Clears every slot that still points here, so no dependent dangles.
     ~ReferenceTarget() override;
 
-    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
     BOOL IsRefTarget() override { return TRUE; }
     RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override {
         return REF_SUCCEED;
@@ -151,6 +150,7 @@ private:
     friend class ReferenceMaker;
     friend struct ReferenceSystem;
     std::vector<ReferenceMaker*> dependents_;
+    bool deleting_ = false;
 };
 
 // Maps originals to their copies during a clone; the stand-in clones each

@@ -243,9 +243,8 @@ private:
     ULONG a_ = 0xFFFFFFFF, b_ = 0xFFFFFFFF;
 };
 
-// Super classes.
+// Super classes. Reference makers and targets share one super class.
 constexpr SClass_ID REF_MAKER_CLASS_ID = 0x00000100;
-constexpr SClass_ID REF_TARGET_CLASS_ID = 0x00000101;
 constexpr SClass_ID PARAMETER_BLOCK_CLASS_ID = 0x00000008;
 constexpr SClass_ID PARAMETER_BLOCK2_CLASS_ID = 0x00000082;
 constexpr SClass_ID BASENODE_CLASS_ID = 0x00000001;
