@@ -69,7 +69,8 @@ TEST_F(GradKeyTest, SevenValueConstructorTakesEaseFromBeforeEaseTo) {
 TEST_F(GradKeyTest, ConstructionIgnoresTheAnimateMode) {
     AnimateOn();
     Holder h(new GradKey(0.5f, Color(1.0f, 0.0f, 0.0f), 0.1f, 0.2f, 0.3f, 0.4f, 0.5f));
-    for (int id = gradkey_pos; id <= gradkey_easefrom; ++id) EXPECT_EQ(h.key->pblock->NumKeys(ParamID(id)), 0);
+    for (int id = gradkey_pos; id <= gradkey_easefrom; ++id)
+        EXPECT_EQ(h.key->pblock->NumKeys(ParamID(id)), 0);
 }
 
 TEST_F(GradKeyTest, UpdateReadsOnceUntilASetterEmptiesTheCache) {
@@ -253,7 +254,8 @@ TEST_F(GradKeySceneTest, CurrentKeyRoundTripsWithItsAnimation) {
 
 TEST_F(GradKeySceneTest, VersionOneKeyLoadsAsCurrentKeyWithZeroShaping) {
     // An earlier release's key: a classic block of position and colour, version 1.
-    static const ParamBlockDescID layoutV1[] = {{TYPE_FLOAT, nullptr, TRUE, 0}, {TYPE_RGBA, nullptr, TRUE, 1}};
+    static const ParamBlockDescID layoutV1[] = {{TYPE_FLOAT, nullptr, TRUE, 0},
+                                                {TYPE_RGBA, nullptr, TRUE, 1}};
     auto* key = new GradKey();
     IParamBlock* old = CreateParameterBlock(layoutV1, 2, 1);
     old->SetValue(0, 0, 0.4f);

@@ -178,9 +178,14 @@ void GradCtl::StructureChanged() {
 
 int GradCtl::AddKey(float x, Color c) {
     if (count >= GRAD_MAX_KEYS) return -1;
+    // The order is found from the cached positions, so they must be current
+    // (a gradient edited before its first Update has none yet).
+    if (!ivalid.InInterval(lastTime)) Update(lastTime);
+    // After key 0 and after every key at or below x: a key added on an
+    // existing key's position goes after it.
     int at = 1;
     for (int i = 1; i < count; ++i) {
-        if (!keys[i] || !(keys[i]->x < x)) break;
+        if (!keys[i] || !(keys[i]->x <= x)) break;
         ++at;
     }
     ++count;
@@ -241,7 +246,10 @@ void GradCtl::DeleteAll() {
 
 int GradCtl::SetKey(int t, int i, float x, Color c, int relative) {
     if (i < 0 || i >= count || !keys[i]) return 0;
-    if (relative) x += keys[i]->x;
+    if (relative) {
+        if (!ivalid.InInterval(lastTime)) Update(lastTime);
+        x += keys[i]->x;
+    }
     if (i > 0 && i < count - 1) keys[i]->SetX(t, x);
     keys[i]->SetY(t, c);
     return 1;
