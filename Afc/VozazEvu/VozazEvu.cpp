@@ -21,14 +21,6 @@ inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
 
 } // namespace
 
-int VozazParamBlock::GetInt(int id, int) const {
-    return id >= 0 && id < 3 ? values[id].load(std::memory_order_relaxed) : 0;
-}
-
-void VozazParamBlock::SetValue(int id, int, int v) {
-    if (id >= 0 && id < 3) values[id].store(v, std::memory_order_relaxed);
-}
-
 VozazEvu::VozazEvu() : objects(nullptr), objectCount(0), faces(nullptr), faceCount(0), built(0) {
     pblock.SetValue(kDepthParam, 0, 3);
     pblock.SetValue(kFacesParam, 0, 20);

@@ -133,8 +133,12 @@ private:
 // The three build parameters (ids 0, 1, 2), not animated.
 class VozazParamBlock {
 public:
-    int GetInt(int id, int t = 0) const;
-    void SetValue(int id, int t, int v);
+    int GetInt(int id, int /*t*/ = 0) const {
+        return id >= 0 && id < 3 ? values[id].load(std::memory_order_relaxed) : 0;
+    }
+    void SetValue(int id, int /*t*/, int v) {
+        if (id >= 0 && id < 3) values[id].store(v, std::memory_order_relaxed);
+    }
 
 private:
     std::atomic<int> values[3] = {3, 20, 30};
