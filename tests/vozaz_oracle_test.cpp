@@ -25,7 +25,8 @@ struct OracleCase {
 
 class Oracle {
 public:
-    Oracle(Scene& s, const std::vector<bool>& twoSidedPerInstance, const std::vector<bool>& insideOutPerInstance)
+    Oracle(Scene& s, const std::vector<bool>& twoSidedPerInstance,
+           const std::vector<bool>& insideOutPerInstance)
         : tris(CollectTriangles(s.rgc)) {
         for (size_t i = 0; i < tris.a.size(); ++i) {
             int inst = 0;
@@ -80,7 +81,8 @@ int CompareWithOracle(VozazEvu& acc, const Oracle& oracle, const std::vector<Ray
             size_t mine = GlobalIndex(w, hit.instance, hit.face);
             double tol = 1e-4 * (1.0 + std::fabs(bestT));
             if (best == w.a.size()) {
-                ok = mine < w.a.size() && all[mine].minWeight > -kEdgeSlack && all[mine].minWeight < kEdgeSlack;
+                ok = mine < w.a.size() && all[mine].minWeight > -kEdgeSlack &&
+                     all[mine].minWeight < kEdgeSlack;
             } else {
                 bool sameT = std::fabs(double(hit.t) - bestT) <= tol;
                 bool tie = mine < w.a.size() && std::fabs(all[mine].t - bestT) <= tol;
@@ -93,7 +95,8 @@ int CompareWithOracle(VozazEvu& acc, const Oracle& oracle, const std::vector<Ray
         RapidHitData list;
         std::set<size_t> mineAll;
         if (acc.Intersect(ray, &list, 1, false)) {
-            for (RapidHitData* r = &list; r; r = r->next) mineAll.insert(GlobalIndex(w, r->instance, r->face));
+            for (RapidHitData* r = &list; r; r = r->next)
+                mineAll.insert(GlobalIndex(w, r->instance, r->face));
         }
         for (size_t i = 0; i < w.a.size(); ++i) {
             bool expected = all[i].hit;
@@ -148,7 +151,7 @@ TEST_P(VozazOracle, NearestAndAllHitsMatchBruteForce) {
     std::vector<Ray> rays = RandomRays(rayBox, 600, rng);
     int hitRays = 0;
     EXPECT_EQ(CompareWithOracle(acc, oracle, rays, &hitRays), 0);
-    EXPECT_GT(hitRays, 100);  // the comparison is not vacuous
+    EXPECT_GT(hitRays, 100); // the comparison is not vacuous
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,4 +187,4 @@ TEST(VozazOracleBunny, RandomAndCameraRaysMatchBruteForce) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -106,7 +106,8 @@ inline void Torus(Mesh& m, int rings, int sides, float R, float r) {
     for (int i = 0; i < rings; ++i) {
         for (int j = 0; j < sides; ++j) {
             uint32_t a = uint32_t(i * sides + j), b = uint32_t(((i + 1) % rings) * sides + j);
-            uint32_t c = uint32_t(((i + 1) % rings) * sides + (j + 1) % sides), d = uint32_t(i * sides + (j + 1) % sides);
+            uint32_t c = uint32_t(((i + 1) % rings) * sides + (j + 1) % sides),
+                     d = uint32_t(i * sides + (j + 1) % sides);
             m.faces[f++].setVerts(a, b, c);
             m.faces[f++].setVerts(a, c, d);
         }
@@ -154,19 +155,21 @@ inline WorldTriangles CollectTriangles(RenderGlobalContext& rgc) {
 
 struct OracleHit {
     double t = -1.0;
-    double minWeight = 0.0;  // smallest barycentric weight: near 0 means an edge
+    double minWeight = 0.0; // smallest barycentric weight: near 0 means an edge
     bool hit = false;
 };
 
 // Moller-Trumbore in double; two-sided when asked, else only faces whose
 // normal (b - a) x (c - a) points along the ray (the accelerator's default
 // flip makes that side the front).
-inline OracleHit OracleTest(const Point3& a, const Point3& b, const Point3& c, const Ray& ray, bool twoSided) {
+inline OracleHit OracleTest(const Point3& a, const Point3& b, const Point3& c, const Ray& ray,
+                            bool twoSided) {
     OracleHit h;
     double o[3] = {ray.p.x, ray.p.y, ray.p.z}, d[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
     double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
     double e2[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
-    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                   e1[0] * e2[1] - e1[1] * e2[0]};
     double nd = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
     if (nd == 0.0 || (!twoSided && nd < 0.0)) return h;
     double pv[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
@@ -174,7 +177,8 @@ inline OracleHit OracleTest(const Point3& a, const Point3& b, const Point3& c, c
     if (det == 0.0) return h;
     double tv[3] = {o[0] - a.x, o[1] - a.y, o[2] - a.z};
     double u = (tv[0] * pv[0] + tv[1] * pv[1] + tv[2] * pv[2]) / det;
-    double qv[3] = {tv[1] * e1[2] - tv[2] * e1[1], tv[2] * e1[0] - tv[0] * e1[2], tv[0] * e1[1] - tv[1] * e1[0]};
+    double qv[3] = {tv[1] * e1[2] - tv[2] * e1[1], tv[2] * e1[0] - tv[0] * e1[2],
+                    tv[0] * e1[1] - tv[1] * e1[0]};
     double v = (d[0] * qv[0] + d[1] * qv[1] + d[2] * qv[2]) / det;
     double t = (e2[0] * qv[0] + e2[1] * qv[1] + e2[2] * qv[2]) / det;
     h.t = t;
@@ -209,7 +213,7 @@ inline std::vector<Ray> CameraRays(const Box3& box, int w, int h) {
     Point3 fwd = (centre - eye).Normalize();
     Point3 right = CrossProd(fwd, Point3(0.0f, 0.0f, 1.0f)).Normalize();
     Point3 up = CrossProd(right, fwd);
-    float half = 0.5f;  // tangent of half the field of view
+    float half = 0.5f; // tangent of half the field of view
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             float sx = (2.0f * (float(x) + 0.5f) / float(w) - 1.0f) * half;
@@ -230,4 +234,4 @@ inline Box3 SceneBox(const WorldTriangles& w) {
     return b;
 }
 
-}  // namespace vozaz_test
+} // namespace vozaz_test

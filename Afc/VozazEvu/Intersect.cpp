@@ -9,6 +9,8 @@ namespace {
 
 // Distance limit of every query: beyond any scene.
 constexpr float kQueryLimit = 1e28f;
+// No pruning of far hits (first-hit and all-hits queries).
+constexpr float kNoPruning = 3e38f;
 // Cell crossing distance along an axis the ray does not move on.
 constexpr float kNoCrossing = 1e25f;
 
@@ -61,7 +63,7 @@ struct QueryContext {
     int tested = 0;
     int hits = 0;
 
-    bool TestFace(const FaceRecord& r);
+    bool TestFace(const FaceRecord& r, float beyond);
     void Record(float t, int back, const ObjectRecord& o, int face, float w0, float w1, float w2);
     Cell* TestRememberedCell(Cell* cell);
     Cell* Walk(const VoxelGrid& grid, float limit);
@@ -85,7 +87,7 @@ void QueryContext::Record(float t, int back, const ObjectRecord& o, int face, fl
     rec->bary = Point3(w0, w1, w2);
 }
 
-bool QueryContext::TestFace(const FaceRecord& r) {
+bool QueryContext::TestFace(const FaceRecord& r, float beyond) {
     const ObjectRecord& o = *r.object;
     const Face& f = o.meshFaces[r.face];
     Point3 x0 = o.meshVerts[f.v[0]];
@@ -113,7 +115,9 @@ bool QueryContext::TestFace(const FaceRecord& r) {
         return false;
     }
     const float t = DotProd(normal, p0 - origin) / facing;
-    if (!(t >= 0.0f)) return false;
+    // A nearest search drops a hit at or beyond its best so far before the
+    // weights: it would be recorded, then replaced by the saved best anyway.
+    if (!(t >= 0.0f) || t >= beyond) return false;
 
     const Point3 w = origin + dir * t - p0;
     const int k = MaxComponent(n);
@@ -141,7 +145,7 @@ Cell* QueryContext::TestRememberedCell(Cell* cell) {
         if (buffer[g] == stamp) continue;
         buffer[g] = stamp;
         ++tested;
-        if (!TestFace(r)) continue;
+        if (!TestFace(r, kNoPruning)) continue;
         ++hits;
         any = true;
         if (!allHits) return cell;
@@ -192,6 +196,7 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
     int index = c[0] * stride[0] + c[1] * stride[1] + c[2];
 
     Cell* const* cells = grid.cells;
+    const bool pruneNearest = !allHits && !stopFirst;
     Cell* result = nullptr;
     float current = limit;
     SavedHit saved{};
@@ -236,7 +241,7 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
                         (hit->excludeFace == -1 || hit->excludeFace == r.face))
                         continue;
                     ++tested;
-                    if (!TestFace(r)) continue;
+                    if (!TestFace(r, pruneNearest ? current : kNoPruning)) continue;
                     ++hits;
                     if (allHits) {
                         result = cell;

@@ -1,10 +1,53 @@
 // VozazEvu: scene capture, build on demand, face buffers and the module's one
 // instance.
 #include "VozazEvu/VozazEvu.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
-#include <thread>
+#include <vector>
 #include "VozazEvu/ThreadToken.h"
+
+// Gives a thread's face buffers back when the thread ends. Every accelerator
+// is listed while it lives; a thread remembers the accelerators it took a
+// buffer from and, at its exit, releases the slots it still owns in those
+// that are still alive.
+struct FaceBufferRegistry {
+    static std::mutex& Mutex() {
+        static auto* m = new std::mutex; // outlives every thread
+        return *m;
+    }
+    static std::vector<VozazEvu*>& Live() {
+        static auto* v = new std::vector<VozazEvu*>;
+        return *v;
+    }
+    struct ThreadClaims {
+        std::vector<VozazEvu*> claimedIn;
+        ~ThreadClaims() {
+            if (claimedIn.empty()) return;
+            const uint64_t me = CurrentThreadToken();
+            std::lock_guard<std::mutex> guard(Mutex());
+            auto& live = Live();
+            for (VozazEvu* v : claimedIn)
+                if (std::find(live.begin(), live.end(), v) != live.end()) v->ReleaseSlotsOf(me);
+        }
+        void Note(VozazEvu* v) {
+            if (std::find(claimedIn.begin(), claimedIn.end(), v) == claimedIn.end()) claimedIn.push_back(v);
+        }
+    };
+    static ThreadClaims& Claims() {
+        thread_local ThreadClaims claims;
+        return claims;
+    }
+    static void Add(VozazEvu* v) {
+        std::lock_guard<std::mutex> guard(Mutex());
+        Live().push_back(v);
+    }
+    static void Remove(VozazEvu* v) {
+        std::lock_guard<std::mutex> guard(Mutex());
+        auto& live = Live();
+        live.erase(std::remove(live.begin(), live.end(), v), live.end());
+    }
+};
 
 namespace {
 
@@ -25,9 +68,11 @@ VozazEvu::VozazEvu() : objects(nullptr), objectCount(0), faces(nullptr), faceCou
     pblock.SetValue(kDepthParam, 0, 3);
     pblock.SetValue(kFacesParam, 0, 20);
     pblock.SetValue(kWidthParam, 0, 30);
+    FaceBufferRegistry::Add(this);
 }
 
 VozazEvu::~VozazEvu() {
+    FaceBufferRegistry::Remove(this);
     Empty();
     ReleaseBuffers(true);
     rootGrid.Reset();
@@ -223,28 +268,42 @@ unsigned char* VozazEvu::ClaimBuffer(int s) {
     return slot.buffer;
 }
 
+void VozazEvu::ReleaseSlotsOf(uint64_t token) {
+    for (BufferSlot& slot : slots) {
+        uint64_t owner = token;
+        // The stamp stays: the next owner counts on from it, so no byte of the
+        // buffer can equal its first stamp.
+        slot.owner.compare_exchange_strong(owner, 0, std::memory_order_acq_rel);
+    }
+}
+
+// Next stamp of a slot the caller owns; the buffer is cleared once every 255.
+static unsigned char NextStamp(unsigned char& stamp, unsigned char* buffer, int faceCount) {
+    if (stamp < 255) {
+        ++stamp;
+    } else {
+        if (buffer) std::memset(buffer, 0, size_t(faceCount));
+        stamp = 1;
+    }
+    return stamp;
+}
+
 unsigned char VozazEvu::GetFaceBufferID(unsigned char& buffer) {
     const uint64_t me = CurrentThreadToken();
     for (int s = 0; s < kMaxFaceBuffers; ++s) {
         BufferSlot& slot = slots[s];
         uint64_t owner = slot.owner.load(std::memory_order_acquire);
         if (owner == me) {
-            if (slot.stamp < 255) {
-                ++slot.stamp;
-            } else {
-                if (slot.buffer) std::memset(slot.buffer, 0, size_t(faceCount));
-                slot.stamp = 1;
-            }
             buffer = (unsigned char)s;
-            return slot.stamp;
+            return NextStamp(slot.stamp, slot.buffer, faceCount);
         }
         if (owner == 0) {
             // Two threads may race for a free slot; exactly one wins it.
             if (!slot.owner.compare_exchange_strong(owner, me, std::memory_order_acq_rel)) continue;
+            FaceBufferRegistry::Claims().Note(this);
             ClaimBuffer(s);
-            ++slot.stamp;
             buffer = (unsigned char)s;
-            return slot.stamp;
+            return NextStamp(slot.stamp, slot.buffer, faceCount);
         }
     }
     buffer = 0xFF; // no slot left: the query is refused

@@ -11,7 +11,9 @@
 // calling thread's face buffer. Every querying thread gets a face buffer of
 // its own on its first query after a build: four are kept ready, and further
 // threads are handed extra buffers (allocated on their first query) up to
-// kMaxFaceBuffers in all. A query from a thread beyond that reports no hit.
+// kMaxFaceBuffers in all. A thread that ends gives its buffers back, so a
+// render that starts fresh threads keeps finding buffers; a query from a
+// thread beyond kMaxFaceBuffers live ones reports no hit.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -184,12 +186,14 @@ public:
 
 private:
     friend struct QueryContext;
+    friend struct FaceBufferRegistry;
     struct alignas(64) BufferSlot {
         std::atomic<uint64_t> owner{0};
         unsigned char stamp = 0;
         unsigned char* buffer = nullptr;
     };
     unsigned char* ClaimBuffer(int slot);
+    void ReleaseSlotsOf(uint64_t token);
     void ReleaseBuffers(bool freeFixed);
 
     VoxelGrid rootGrid;
