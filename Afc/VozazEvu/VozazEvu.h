@@ -183,6 +183,10 @@ public:
     // The three world-space vertices of face g, in face order.
     void FaceWorldVertices(int g, Point3& p0, Point3& p1, Point3& p2) const;
     Box3 FaceWorldBox(int g) const;
+    // The face buffer of a slot (null when it has none).
+    const unsigned char* FaceBuffer(int slot) const {
+        return slot >= 0 && slot < kMaxFaceBuffers ? slots[slot].buffer : nullptr;
+    }
 
 private:
     friend struct QueryContext;

@@ -37,9 +37,9 @@ public:
     RenderGlobalContext& operator=(const RenderGlobalContext&) = delete;
     virtual ~RenderGlobalContext() = default;
 
-    int NumRenderInstances() const { return int(instances.size()); }
-    RenderInstance* GetRenderInstance(int i) const {
-        return i >= 0 && i < NumRenderInstances() ? instances[size_t(i)].get() : nullptr;
+    virtual int NumRenderInstances() { return int(instances.size()); }
+    virtual RenderInstance* GetRenderInstance(int i) {
+        return i >= 0 && size_t(i) < instances.size() ? instances[size_t(i)].get() : nullptr;
     }
     // Adds an instance (mesh and node are not owned); it keeps its address
     // for the life of the context. A negative node id takes the instance index.
@@ -50,7 +50,7 @@ public:
         inst->SetINode(node);
         inst->objToWorld = objToWorld;
         inst->flags = flags;
-        inst->nodeID = nodeID < 0 ? NumRenderInstances() : nodeID;
+        inst->nodeID = nodeID < 0 ? int(instances.size()) : nodeID;
         instances.push_back(std::move(inst));
         return instances.back().get();
     }
