@@ -1,3 +1,205 @@
-// Placeholder until the library frame lands.
-#include "NimbrelExport.h"
-NIMBREL_ENTRY const char* LibDescription() { return "Nimbrel Custom Controls"; }
+// The library frame: entry points, class descriptors, instance handle,
+// string loader, and the one ordered start-up of the module.
+#include "Library.h"
+#include <dlfcn.h>
+#include "AFC/AFCKnot.h"
+#include "StringTable.h"
+#include "host/Core.h"
+#include "platform/Resources.h"
+
+HINSTANCE hInstance = nullptr;
+
+namespace {
+// "NBUtil" and "Nimbrel" are the categories under which the host lists the classes.
+constexpr const char* kCategory = "NBUtil";
+
+// What every descriptor of the module answers alike.
+template <typename Base> class NimbrelClassDesc : public Base {
+public:
+    int IsPublic() override { return 0; }
+    SClass_ID SuperClassID() override { return REF_MAKER_CLASS_ID; }
+    int BeginCreate(Interface*) override { return 0; }
+    int EndCreate(Interface*) override { return 0; }
+    BOOL OkToCreate(Interface*) override { return TRUE; }
+    BOOL HasClassParams() override { return FALSE; }
+    void EditClassParams(HWND) override {}
+    void ResetClassParams(BOOL) override {}
+};
+
+class AFCKnotClassDesc : public NimbrelClassDesc<ClassDesc2> {
+public:
+    void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new AFCKnot(0.0f, 1.0f, Smooth)); }
+    const char* ClassName() override { return GetString(5); }
+    Class_ID ClassID() override { return AFCKNOT_CLASS_ID; }
+    const char* Category() override { return kCategory; }
+    const char* InternalName() override { return "AFCKnot"; }
+    HINSTANCE HInstance() override { return hInstance; }
+};
+
+class AFCCtlClassDesc : public NimbrelClassDesc<ClassDesc2> {
+public:
+    // Slot: a new AFCCtl(0.0, 1.0, 0.0, 1.0, "AFC") once the curve lands.
+    void* Create(BOOL) override { return nullptr; }
+    const char* ClassName() override { return GetString(3); }
+    Class_ID ClassID() override { return AFCCTL_CLASS_ID; }
+    const char* Category() override { return kCategory; }
+    const char* InternalName() override { return "AFCCtl"; }
+    HINSTANCE HInstance() override { return hInstance; }
+};
+
+class GradKeyClassDesc : public NimbrelClassDesc<ClassDesc2> {
+public:
+    // Slot: a new GradKey(0.0, Color(1, 1, 1)) once the gradient key lands.
+    void* Create(BOOL) override { return nullptr; }
+    const char* ClassName() override { return GetString(14); }
+    Class_ID ClassID() override { return GRADKEY_CLASS_ID; }
+    const char* Category() override { return kCategory; }
+    const char* InternalName() override { return "GradKey"; }
+    HINSTANCE HInstance() override { return hInstance; }
+};
+
+class GradCtlClassDesc : public NimbrelClassDesc<ClassDesc2> {
+public:
+    // Slot: a new GradCtl(0.0, 1.1, white, black, "Gradient") once the gradient lands.
+    void* Create(BOOL) override { return nullptr; }
+    const char* ClassName() override { return GetString(17); }
+    Class_ID ClassID() override { return GRADCTL_CLASS_ID; }
+    const char* Category() override { return kCategory; }
+    const char* InternalName() override { return "Gradient"; }
+    HINSTANCE HInstance() override { return hInstance; }
+};
+
+class VozazEvuClassDesc : public NimbrelClassDesc<ClassDesc> {
+public:
+    // Slot: the module's one accelerator (GetNewRRay) once it lands.
+    void* Create(BOOL) override { return nullptr; }
+    const char* ClassName() override { return GetString(30705); }
+    Class_ID ClassID() override { return VOZAZEVU_CLASS_ID; }
+    const char* Category() override { return "Nimbrel"; }
+};
+
+class AFCControlClassDesc : public NimbrelClassDesc<ClassDesc> {
+public:
+    // Slot: a new AFCControl() once the controller lands.
+    void* Create(BOOL) override { return nullptr; }
+    const char* ClassName() override { return GetString(30708); }
+    Class_ID ClassID() override { return AFCCONTROL_CLASS_ID; }
+    const char* Category() override { return kCategory; }
+};
+
+// The module's own handle: the base address of the object that holds this code.
+HINSTANCE OwnModuleHandle() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&OwnModuleHandle), &info) || !info.dli_fbase) return nullptr;
+    return static_cast<HINSTANCE>(info.dli_fbase);
+}
+
+// The one static object of the module. Its constructor performs the
+// start-up in its documented order; function-local statics make each step's
+// objects exist exactly when the step runs, and they are destroyed in reverse.
+class ModuleStartup {
+public:
+    ModuleStartup() {
+        // Curve: knot's old layouts (constants in AFCKnot.cpp), descriptors 0
+        // and 1, the "AFC Knot" block description, the editors' time-change list.
+        GetAFCKnotDesc();
+        GetAFCCtlDesc();
+        GetAFCKnotPBDesc();
+        // Slot: the curve editors' time-change list.
+
+        // Controller: descriptor 5.
+        GetAFCControlDesc();
+
+        // Gradient: the key's old layout and its "GRD Key" block description
+        // (slot), then descriptors 2 and 3.
+        GetGradKeyDesc();
+        GetGradCtlDesc();
+
+        // Ray accelerator: the module's one VozazEvu (slot) and descriptor 4.
+        GetVozazEvuDesc();
+
+        // Slot: the wide noise tables.
+
+        // The application object's start-up hook.
+        InitInstance();
+
+        // Slot: the standard noise tables.
+    }
+    ~ModuleStartup() { UnregisterStringTable(hInstance); }
+
+private:
+    static void InitInstance() {
+        hInstance = OwnModuleHandle();
+        RegisterStringTable(hInstance, nimbrelStringTable, nimbrelStringTableCount);
+        InitCustomControls(hInstance);
+        // Slot: the platform's InitCommonControls once the platform offers it.
+    }
+};
+
+ModuleStartup theModule;
+
+char stringBuffer[256];
+} // namespace
+
+ClassDesc2* GetAFCKnotDesc() {
+    static AFCKnotClassDesc desc;
+    return &desc;
+}
+ClassDesc2* GetAFCCtlDesc() {
+    static AFCCtlClassDesc desc;
+    return &desc;
+}
+ClassDesc2* GetGradKeyDesc() {
+    static GradKeyClassDesc desc;
+    return &desc;
+}
+ClassDesc2* GetGradCtlDesc() {
+    static GradCtlClassDesc desc;
+    return &desc;
+}
+ClassDesc* GetVozazEvuDesc() {
+    static VozazEvuClassDesc desc;
+    return &desc;
+}
+ClassDesc* GetAFCControlDesc() {
+    static AFCControlClassDesc desc;
+    return &desc;
+}
+
+char* GetString(int id) {
+    if (!hInstance) return nullptr;
+    if (LoadStringA(hInstance, UINT(id), stringBuffer, sizeof stringBuffer) <= 0) return nullptr;
+    return stringBuffer;
+}
+
+NIMBREL_ENTRY const char* LibDescription() {
+    return "Nimbrel Custom Controls";
+}
+
+NIMBREL_ENTRY int LibNumberClasses() {
+    return 6;
+}
+
+NIMBREL_ENTRY ClassDesc* LibClassDesc(int i) {
+    switch (i) {
+    case 0:
+        return GetAFCKnotDesc();
+    case 1:
+        return GetAFCCtlDesc();
+    case 2:
+        return GetGradKeyDesc();
+    case 3:
+        return GetGradCtlDesc();
+    case 4:
+        return GetVozazEvuDesc();
+    case 5:
+        return GetAFCControlDesc();
+    default:
+        return nullptr;
+    }
+}
+
+// Release 4000 in the upper 16 bits, plug-in interface 8, SDK revision 0.
+NIMBREL_ENTRY ULONG LibVersion() {
+    return 0x0FA00800;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The workbench's subcommands, one file each.
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    std::string modulePath;        // --module, empty for the default
+    std::vector<std::string> rest; // arguments after the subcommand
+};
+
+int RunInfo(const CommandLine& cl);

@@ -1,0 +1,45 @@
+#include "Module.h"
+#include <dlfcn.h>
+#include <unistd.h>
+#include <filesystem>
+
+namespace {
+bool Exists(const std::string& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::exists(p, ec);
+}
+} // namespace
+
+std::string DefaultModulePath() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::string beside = (self.parent_path().parent_path() / "lib" / "libNimbrelControls.so").string();
+        if (Exists(beside)) return beside;
+    }
+    if (Exists(NIMBREL_BUILD_MODULE_PATH)) return NIMBREL_BUILD_MODULE_PATH;
+    return NIMBREL_INSTALL_MODULE_PATH;
+}
+
+bool OpenModule(const std::string& path, LoadedModule& module, std::string& error) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = why ? why : "cannot open " + path;
+        return false;
+    }
+    ModuleEntries e;
+    e.LibDescription = reinterpret_cast<const char* (*)()>(dlsym(handle, "LibDescription"));
+    e.LibNumberClasses = reinterpret_cast<int (*)()>(dlsym(handle, "LibNumberClasses"));
+    e.LibClassDesc = reinterpret_cast<ClassDesc* (*)(int)>(dlsym(handle, "LibClassDesc"));
+    e.LibVersion = reinterpret_cast<ULONG (*)()>(dlsym(handle, "LibVersion"));
+    if (!GetClassRegistry().RegisterModule(e)) {
+        error = path + ": not a plug-in module (an entry point is missing)";
+        dlclose(handle);
+        return false;
+    }
+    module.handle = handle;
+    module.entries = e;
+    module.path = path;
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Opening the plug-in module the way the host does: dlopen, the four entry
+// points, and the class registry filled from them.
+#include <string>
+#include "host/ClassDesc.h"
+
+struct LoadedModule {
+    void* handle = nullptr;
+    ModuleEntries entries;
+    std::string path;
+};
+
+// The module path: --module if given, else the module beside the workbench
+// (../lib), the build tree's module, the installed one.
+std::string DefaultModulePath();
+// Opens the module and registers its classes. False with `error` set when the
+// file cannot be opened or an entry point is missing.
+bool OpenModule(const std::string& path, LoadedModule& module, std::string& error);

@@ -1,0 +1,114 @@
+#pragma once
+// The host's core interface: current time and its callbacks, animate mode,
+// main window, pick mode, and the custom-control start-up.
+#include <vector>
+#include "host/Types.h"
+
+class INode;
+class Interface;
+
+class TimeChangeCallback {
+public:
+    virtual ~TimeChangeCallback() = default;
+    virtual void TimeChanged(TimeValue t) = 0;
+};
+
+// The hits of a viewport pick, closest first.
+class ViewExp {
+public:
+    INode* GetClosestHit() const { return hits_.empty() ? nullptr : hits_.front(); }
+    int HitCount() const { return int(hits_.size()); }
+    void ClearHitList() { hits_.clear(); }
+    void LogHit(INode* node) { hits_.push_back(node); }
+
+private:
+    std::vector<INode*> hits_;
+};
+
+class PickNodeCallback {
+public:
+    virtual ~PickNodeCallback() = default;
+    virtual BOOL Filter(INode* node) = 0;
+};
+
+class PickModeCallback {
+public:
+    virtual ~PickModeCallback() = default;
+    virtual BOOL HitTest(Interface* ip, HWND hWnd, ViewExp* vpt, IPoint2 m, int flags) = 0;
+    // TRUE ends the mode.
+    virtual BOOL Pick(Interface* ip, ViewExp* vpt) = 0;
+    // TRUE ends the mode.
+    virtual BOOL RightClick(Interface*, ViewExp*) { return FALSE; }
+    virtual void EnterMode(Interface*) {}
+    virtual void ExitMode(Interface*) {}
+    virtual PickNodeCallback* GetFilter() { return nullptr; }
+    virtual BOOL AllowMultiSelect() { return FALSE; }
+};
+
+class Interface {
+public:
+    TimeValue GetTime() const { return time_; }
+    // Sets the current time and calls every registered callback when it changed.
+    void SetTime(TimeValue t, BOOL redraw = TRUE);
+    void RegisterTimeChangeCallback(TimeChangeCallback* tc);
+    void UnRegisterTimeChangeCallback(TimeChangeCallback* tc);
+    int NumTimeChangeCallbacks() const { return int(timeCallbacks_.size()); }
+
+    // Animate mode: while on, setting an animatable parameter sets a key.
+    void SetAnimateMode(BOOL on) { animate_ = on != 0; }
+    BOOL GetAnimateMode() const { return animate_; }
+
+    // The application's main window; null until a windowing layer sets one.
+    HWND GetMAXHWnd() const { return mainWindow_; }
+    void SetMAXHWnd(HWND w) { mainWindow_ = w; }
+
+    // One pick mode at a time: setting a mode leaves the previous one.
+    void SetPickMode(PickModeCallback* pc);
+    void ClearPickMode();
+    PickModeCallback* GetCurPickMode() const { return pickMode_; }
+    // The node under the cursor (stand-in: the node placed there with
+    // SetNodeUnderCursor) that passes `filter`, or null.
+    INode* PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter = nullptr);
+    void SetNodeUnderCursor(INode* node) { nodeUnderCursor_ = node; }
+    // Delivers a click at `pt` to the current pick mode: hit test, then pick
+    // with the closest hit; the mode ends when the callback says so.
+    BOOL SimulatePick(HWND hWnd, IPoint2 pt);
+    BOOL SimulateRightClick();
+
+    void RedrawViews(TimeValue, int = 0) {}
+
+private:
+    TimeValue time_ = 0;
+    bool animate_ = false;
+    HWND mainWindow_ = nullptr;
+    std::vector<TimeChangeCallback*> timeCallbacks_;
+    PickModeCallback* pickMode_ = nullptr;
+    INode* nodeUnderCursor_ = nullptr;
+};
+
+Interface* GetCOREInterface();
+
+// Shorthands for the animate mode of the core interface.
+BOOL Animating();
+void AnimateOn();
+void AnimateOff();
+// Suspends key-setting for a stretch of code (nests); values then behave as
+// with animation off.
+void SuspendAnimate();
+void ResumeAnimate();
+
+// Makes the host's custom controls ("CustEdit", "CustButton",
+// "SpinnerControl") available to dialogs of the module `hInst`.
+void InitCustomControls(HINSTANCE hInst);
+HINSTANCE CustomControlsInstance();
+
+// Colour manager: the host's interface colours. Indices of GetCustSysColor
+// are the platform's system colour numbers (15 button face, 16 button shadow,
+// 20 button highlight ...).
+COLORREF GetCustSysColor(int which);
+class IColorManager {
+public:
+    // Named interface colours by number; unknown numbers give the button face.
+    COLORREF GetColor(int id) const;
+};
+IColorManager* ColorMan();

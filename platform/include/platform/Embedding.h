@@ -1,0 +1,39 @@
+#pragma once
+// The embedding side of the layer: what a test, the workbench or an
+// interactive backend uses to feed input and drive painting. None of this is
+// platform API; the module never calls it.
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+
+namespace nimbrel::platform {
+
+// Key state as GetKeyState reports it. Setting a left or right Ctrl, Shift or
+// Alt key also sets the combined key.
+void SetKeyDown(int virtualKey, bool down);
+// All keys and buttons up, toggles cleared.
+void ResetInputState();
+
+// Moves the mouse to `screenPoint` (held inside the ClipCursor rectangle) and
+// delivers a mouse message (WM_MOUSEMOVE, WM_LBUTTONDOWN ...) where the
+// platform would: to the capture window, else to the deepest visible window
+// under the point (a disabled child passes it to its parent; a disabled
+// top-level window gets nothing). Button messages update the button key state;
+// the word parameter carries the MK_ flags. Answers the window that got it.
+HWND SendMouseInput(UINT message, POINT screenPoint);
+// Sets the key state and sends WM_KEYDOWN / WM_KEYUP to the focus window.
+HWND SendKeyInput(UINT message, int virtualKey);
+
+// The screen size that SM_CXSCREEN / SM_CYSCREEN report (default 1920 x 1080).
+void SetScreenSize(int width, int height);
+
+// Sends WM_PAINT to every visible window with a pending update, parents
+// before children; answers how many were sent.
+int PaintPendingWindows();
+
+// Live windows, for leak checks in tests.
+std::size_t CountWindows();
+// Destroys every top-level window (and so all windows).
+void DestroyAllWindows();
+
+} // namespace nimbrel::platform
