@@ -6,3 +6,8 @@ if(embree_FOUND)
 else()
     message(STATUS "Embree 3 not found: the VozazEvu Embree oracle test is skipped")
 endif()
+
+# The module's objects need the generated string table when linked directly.
+if(TARGET vozaz_internal_test)
+    target_link_libraries(vozaz_internal_test PRIVATE nimbrel_resources)
+endif()
