@@ -139,8 +139,8 @@ TEST(VozazGrid, CrowdedCellIsRefinedOnlyWhenHalfItsFacesAreSmall) {
     for (const Case& c : cases) {
         RefineScene r(c.small, c.large);
         VozazEvu acc;
-        acc.GetParamBlock()->SetValue(VozazEvu::kDepthParam, 0, c.depth);
-        acc.GetParamBlock()->SetValue(VozazEvu::kWidthParam, 0, 1);
+        acc.ParamBlock()->SetValue(VozazEvu::kDepthParam, 0, c.depth);
+        acc.ParamBlock()->SetValue(VozazEvu::kWidthParam, 0, 1);
         acc.Build(&r.s.rgc);
         const VoxelGrid& root = acc.RootGrid();
         ASSERT_EQ(root.cellCount, 1);
@@ -330,7 +330,7 @@ struct ThreeLayers {
         AddSquare(*m, 1.0f);
         AddSquare(*m, 2.0f);
         s.AddMesh(m, false);
-        acc.GetParamBlock()->SetValue(VozazEvu::kWidthParam, 0, 1);
+        acc.ParamBlock()->SetValue(VozazEvu::kWidthParam, 0, 1);
         acc.Build(&s.rgc);
     }
 };
@@ -513,7 +513,7 @@ TEST(VozazBuildOnDemand, OncePerRenderAndParametersAtTheNextRender) {
     EXPECT_EQ(rgc.captures, 1);
     EXPECT_EQ(acc.NumFaces(), 30);
     // A parameter changed during the render waits for the next one.
-    acc.GetParamBlock()->SetValue(VozazEvu::kWidthParam, 0, 1);
+    acc.ParamBlock()->SetValue(VozazEvu::kWidthParam, 0, 1);
     acc.NeedOctree(sc);
     EXPECT_GT(acc.RootGrid().cellCount, 1);
     acc.RenderEnd(0);
@@ -526,8 +526,8 @@ TEST(VozazBuildOnDemand, OncePerRenderAndParametersAtTheNextRender) {
     acc.NeedOctree(sc);
     EXPECT_EQ(rgc.captures, 4);
     // Max depth 0: a single uniform grid.
-    acc.GetParamBlock()->SetValue(VozazEvu::kDepthParam, 0, 0);
-    acc.GetParamBlock()->SetValue(VozazEvu::kWidthParam, 0, 30);
+    acc.ParamBlock()->SetValue(VozazEvu::kDepthParam, 0, 0);
+    acc.ParamBlock()->SetValue(VozazEvu::kWidthParam, 0, 30);
     acc.Update(0);
     acc.NeedOctree(sc);
     for (int i = 0; i < acc.RootGrid().cellCount; ++i)
@@ -542,9 +542,54 @@ TEST(VozazInstance, GetNewRRayIsTheOneAccelerator) {
     EXPECT_EQ(GetNewRRay(), a);
     a->DeleteThis(); // does nothing
     EXPECT_EQ(GetNewRRay(), a);
-    EXPECT_EQ(a->GetParamBlock()->GetInt(0), 3);
-    EXPECT_EQ(a->GetParamBlock()->GetInt(1), 20);
-    EXPECT_EQ(a->GetParamBlock()->GetInt(2), 30);
+}
+
+TEST(VozazGlue, ParameterBlockIsReferenceZeroWithTheDefaults) {
+    VozazEvu acc;
+    IParamBlock* pb = acc.ParamBlock();
+    ASSERT_NE(pb, nullptr);
+    EXPECT_EQ(acc.NumRefs(), 1);
+    EXPECT_EQ(acc.NumSubs(), 1);
+    EXPECT_EQ(acc.GetReference(0), pb);
+    EXPECT_EQ(acc.GetReference(7), pb);
+    EXPECT_EQ(acc.SubAnim(3), pb);
+    EXPECT_STREQ(acc.SubAnimName(0).data(), "");
+    EXPECT_EQ(pb->NumParams(), 3);
+    EXPECT_EQ(pb->GetVersion(), 1u);
+    const int defaults[3] = {3, 20, 30};
+    for (int id = 0; id < 3; ++id) {
+        EXPECT_EQ(pb->GetParameterType(id), TYPE_INT);
+        EXPECT_FALSE(pb->IsAnimatable(id));
+        int v = -1;
+        Interval valid = FOREVER;
+        EXPECT_TRUE(pb->GetValue(id, 0, v, valid));
+        EXPECT_EQ(v, defaults[id]);
+    }
+    EXPECT_EQ(acc.SuperClassID(), 0x100u);
+    EXPECT_EQ(acc.ClassID(), Class_ID(0x5C372AB9, 0x26C24E2C));
+    PartID part = PART_ALL;
+    EXPECT_EQ(acc.NotifyRefChanged(FOREVER, pb, part, REFMSG_CHANGE), REF_SUCCEED);
+    EXPECT_EQ(acc.Save(nullptr), IO_OK);
+    EXPECT_EQ(acc.Load(nullptr), IO_OK);
+}
+
+TEST(VozazGlue, RenderNoticesClearTheBuiltFlag) {
+    Scene s;
+    Mesh* m = s.NewMesh();
+    AddSquare(*m, 0.0f);
+    CountingContext rgc;
+    rgc.AddInstance(m, s.NewNode(), Matrix3());
+    ShadeContext sc(&rgc);
+    VozazEvu acc;
+    acc.NeedOctree(sc);
+    NotifyRenderEnd(0);
+    acc.NeedOctree(sc);
+    NotifyRenderBegin(0);
+    acc.NeedOctree(sc);
+    acc.NeedOctree(sc);
+    EXPECT_EQ(rgc.captures, 3);
+    EXPECT_EQ(acc.RenderBegin(0), 0);
+    EXPECT_EQ(acc.RenderEnd(0), 0);
 }
 
 } // namespace

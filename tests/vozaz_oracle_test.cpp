@@ -137,9 +137,9 @@ TEST_P(VozazOracle, NearestAndAllHitsMatchBruteForce) {
     }
 
     VozazEvu acc;
-    acc.GetParamBlock()->SetValue(0, 0, c.depth);
-    acc.GetParamBlock()->SetValue(1, 0, c.facesPerVoxel);
-    acc.GetParamBlock()->SetValue(2, 0, c.width);
+    acc.ParamBlock()->SetValue(0, 0, c.depth);
+    acc.ParamBlock()->SetValue(1, 0, c.facesPerVoxel);
+    acc.ParamBlock()->SetValue(2, 0, c.width);
     acc.Build(&s.rgc);
     ASSERT_EQ(acc.NumFaces(), int(soup->getNumFaces() * s.rgc.NumRenderInstances()));
 

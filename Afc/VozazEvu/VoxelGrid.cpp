@@ -98,13 +98,15 @@ int VoxelGrid::Setup(int n) {
     Point3 d = bounds.pmax - bounds.pmin;
     float volume = d.x * d.y * d.z;
     int counts[3] = {1, 1, 1};
+    // A block holding a width below 1 still gets one cell per axis.
+    const int width = maxWidth < 1 ? 1 : maxWidth;
     // A flat or empty region (or no face) has no usable cube edge: one cell.
     if (volume > 0.0f && n > 0 && std::isfinite(volume)) {
         float h = std::cbrt(volume / float(n));
         for (int a = 0; a < 3; ++a) {
             float cellsAlong = d[a] / h;
-            int c = cellsAlong >= float(maxWidth) ? maxWidth : int(cellsAlong);
-            counts[a] = c < 1 ? 1 : (c > maxWidth ? maxWidth : c);
+            int c = cellsAlong >= float(width) ? width : int(cellsAlong);
+            counts[a] = c < 1 ? 1 : c;
         }
     }
     nx = counts[0];

@@ -2,10 +2,11 @@
 // instance.
 #include "VozazEvu/VozazEvu.h"
 #include <algorithm>
+#include <mutex>
 #include <cstring>
 #include <new>
 #include <vector>
-#include "VozazEvu/ThreadToken.h"
+#include "Library.h"
 
 // Gives a thread's face buffers back when the thread ends. Every accelerator
 // is listed while it lives; a thread remembers the accelerators it took a
@@ -24,7 +25,7 @@ struct FaceBufferRegistry {
         std::vector<VozazEvu*> claimedIn;
         ~ThreadClaims() {
             if (claimedIn.empty()) return;
-            const uint64_t me = CurrentThreadToken();
+            const uint64_t me = uint64_t(GetCurrentThreadId());
             std::lock_guard<std::mutex> guard(Mutex());
             auto& live = Live();
             for (VozazEvu* v : claimedIn)
@@ -64,18 +65,48 @@ inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
 
 } // namespace
 
-VozazEvu::VozazEvu() : objects(nullptr), objectCount(0), faces(nullptr), faceCount(0), built(0) {
-    pblock.SetValue(kDepthParam, 0, 3);
-    pblock.SetValue(kFacesParam, 0, 20);
-    pblock.SetValue(kWidthParam, 0, 30);
+namespace {
+
+// The build parameters: three integers, not animated, ids 0, 1, 2.
+const ParamBlockDesc kParamDesc[3] = {
+    {TYPE_INT, nullptr, FALSE}, {TYPE_INT, nullptr, FALSE}, {TYPE_INT, nullptr, FALSE}};
+constexpr DWORD kParamVersion = 1;
+constexpr int kParamDefaults[3] = {3, 20, 30};
+
+} // namespace
+
+VozazEvu::VozazEvu()
+    : objects(nullptr), objectCount(0), faces(nullptr), faceCount(0), pblock(nullptr), built(0) {
+    IParamBlock* block = CreateParameterBlock(kParamDesc, 3, kParamVersion);
+    MakeRefByID(FOREVER, 0, block);
+    if (pblock)
+        for (int id = 0; id < 3; ++id) pblock->SetValue(id, 0, kParamDefaults[id]);
     FaceBufferRegistry::Add(this);
+    RegisterRenderNotify(this);
+}
+
+int VozazEvu::ReadParam(int id) const {
+    int v = kParamDefaults[id];
+    Interval valid = FOREVER;
+    if (pblock) pblock->GetValue(id, 0, v, valid);
+    return v;
+}
+
+void VozazEvu::GetClassName(CStr& s) {
+    s = GetString(30705);
+}
+
+Class_ID VozazEvu::ClassID() {
+    return VOZAZEVU_CLASS_ID;
 }
 
 VozazEvu::~VozazEvu() {
+    UnRegisterRenderNotify(this);
     FaceBufferRegistry::Remove(this);
     Empty();
     ReleaseBuffers(true);
     rootGrid.Reset();
+    DeleteAllRefsFromMe();
 }
 
 void VozazEvu::FaceWorldVertices(int g, Point3& p0, Point3& p1, Point3& p2) const {
@@ -169,9 +200,9 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
     }
 
     rootGrid.owner = this;
-    rootGrid.maxDepth = pblock.GetInt(kDepthParam, 0);
-    rootGrid.maxFacesPerVoxel = pblock.GetInt(kFacesParam, 0);
-    rootGrid.maxWidth = pblock.GetInt(kWidthParam, 0);
+    rootGrid.maxDepth = ReadParam(kDepthParam);
+    rootGrid.maxFacesPerVoxel = ReadParam(kFacesParam);
+    rootGrid.maxWidth = ReadParam(kWidthParam);
     rootGrid.Reset();
 
     // Object records first: the bounds pass reads vertices through them.
@@ -249,12 +280,12 @@ int VozazEvu::Update(int) {
     return 0;
 }
 
-int VozazEvu::RenderBegin(int, unsigned long) {
+int VozazEvu::RenderBegin(TimeValue, ULONG) {
     built.store(0, std::memory_order_relaxed);
     return 0;
 }
 
-int VozazEvu::RenderEnd(int) {
+int VozazEvu::RenderEnd(TimeValue) {
     built.store(0, std::memory_order_relaxed);
     return 0;
 }
@@ -289,7 +320,7 @@ static unsigned char NextStamp(unsigned char& stamp, unsigned char* buffer, int 
 }
 
 unsigned char VozazEvu::GetFaceBufferID(unsigned char& buffer) {
-    const uint64_t me = CurrentThreadToken();
+    const uint64_t me = uint64_t(GetCurrentThreadId());
     for (int s = 0; s < kMaxFaceBuffers; ++s) {
         BufferSlot& slot = slots[s];
         uint64_t owner = slot.owner.load(std::memory_order_acquire);

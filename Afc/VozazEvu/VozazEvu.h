@@ -16,11 +16,14 @@
 // thread beyond kMaxFaceBuffers live ones reports no hit.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include "NimbrelExport.h"
 #include "host/Box3.h"
+#include "host/ParamBlock.h"
 #include "host/Point3.h"
+#include "host/Reference.h"
 #include "host/Render.h"
+#include "host/SceneIO.h"
+#include "platform/Sync.h"
 
 class VozazEvu;
 class VoxelGrid;
@@ -122,38 +125,28 @@ private:
     int* listPool; // all cell lists after Compact, else null
 };
 
-// The lock around the build; the seam where the platform's critical section goes.
+// The lock around the build: the platform's critical section.
 class BuildLock {
 public:
-    void Enter() { mutex.lock(); }
-    void Leave() { mutex.unlock(); }
+    BuildLock() { InitializeCriticalSection(&section); }
+    ~BuildLock() { DeleteCriticalSection(&section); }
+    BuildLock(const BuildLock&) = delete;
+    BuildLock& operator=(const BuildLock&) = delete;
+    void Enter() { EnterCriticalSection(&section); }
+    void Leave() { LeaveCriticalSection(&section); }
 
 private:
-    std::mutex mutex;
+    CRITICAL_SECTION section;
 };
 
-// The three build parameters (ids 0, 1, 2), not animated.
-class VozazParamBlock {
-public:
-    int GetInt(int id, int /*t*/ = 0) const {
-        return id >= 0 && id < 3 ? values[id].load(std::memory_order_relaxed) : 0;
-    }
-    void SetValue(int id, int /*t*/, int v) {
-        if (id >= 0 && id < 3) values[id].store(v, std::memory_order_relaxed);
-    }
-
-private:
-    std::atomic<int> values[3] = {3, 20, 30};
-};
-
-class NIMBREL_EXPORT VozazEvu {
+class NIMBREL_EXPORT VozazEvu : public ReferenceTarget {
 public:
     enum : int { kDepthParam = 0, kFacesParam = 1, kWidthParam = 2 };
     static constexpr int kFixedFaceBuffers = 4;
     static constexpr int kMaxFaceBuffers = 255;
 
     VozazEvu();
-    virtual ~VozazEvu();
+    ~VozazEvu() override;
     VozazEvu(const VozazEvu&) = delete;
     VozazEvu& operator=(const VozazEvu&) = delete;
 
@@ -166,15 +159,33 @@ public:
     // Build on demand and invalidation.
     void NeedOctree(ShadeContext& sc);
     int Update(int);
-    int RenderBegin(int t, unsigned long flags = 0);
-    int RenderEnd(int t);
-    void DeleteThis() {}
+    int RenderBegin(TimeValue t, ULONG flags = 0) override;
+    int RenderEnd(TimeValue t) override;
+
+    // Host glue: the parameter block is reference 0 and the one sub-animatable.
+    void GetClassName(CStr& s) override;
+    Class_ID ClassID() override;
+    SClass_ID SuperClassID() override { return REF_MAKER_CLASS_ID; }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return pblock; }
+    void SetReference(int, RefTargetHandle target) override { pblock = dynamic_cast<IParamBlock*>(target); }
+    int NumSubs() override { return 1; }
+    Animatable* SubAnim(int) override { return pblock; }
+    CStr SubAnimName(int) override { return CStr(); }
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    // The limits live for the run of the host only.
+    IOResult Save(ISave*) override { return IO_OK; }
+    IOResult Load(ILoad*) override { return IO_OK; }
+    // The module's static instance is never freed by the host.
+    void DeleteThis() override {}
 
     // Queries.
     int Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTest);
     unsigned char GetFaceBufferID(unsigned char& buffer);
 
-    VozazParamBlock* GetParamBlock() { return &pblock; }
+    IParamBlock* ParamBlock() const { return pblock; }
 
     // Read access for white-box checks and tools.
     const VoxelGrid& RootGrid() const { return rootGrid; }
@@ -199,13 +210,14 @@ private:
     unsigned char* ClaimBuffer(int slot);
     void ReleaseSlotsOf(uint64_t token);
     void ReleaseBuffers(bool freeFixed);
+    int ReadParam(int id) const;
 
     VoxelGrid rootGrid;
     ObjectRecord* objects;
     int objectCount;
     FaceRecord* faces;
     int faceCount;
-    VozazParamBlock pblock;
+    IParamBlock* pblock;
     BuildLock buildLock;
     std::atomic<int> built;
     BufferSlot slots[kMaxFaceBuffers];

@@ -12,6 +12,8 @@
 #include "host/Mesh.h"
 #include "host/Mtl.h"
 #include "host/Point3.h"
+#include "host/Reference.h"
+#include "host/Types.h"
 
 // Instance flag: the transform mirrors the mesh, so its faces are inside out.
 constexpr uint32_t INST_INSIDE_OUT = 0x10;
@@ -80,3 +82,11 @@ inline int MaxComponent(const Point3& v) {
     if (ax >= ay) return ax >= az ? 0 : 2;
     return ay >= az ? 1 : 2;
 }
+
+// Render notices. A renderer announces the start and the end of each render;
+// every registered animatable then hears RenderBegin / RenderEnd (in the
+// order of registration). Registering twice has no further effect.
+void RegisterRenderNotify(Animatable* a);
+void UnRegisterRenderNotify(Animatable* a);
+void NotifyRenderBegin(TimeValue t, ULONG flags = 0);
+void NotifyRenderEnd(TimeValue t);
