@@ -60,6 +60,8 @@ struct QueryContext {
     int flip;
     bool stopFirst;
     Cell* skipCell;
+    int excludeNode;
+    int excludeFace;
     int tested = 0;
     int hits = 0;
 
@@ -141,7 +143,7 @@ Cell* QueryContext::TestRememberedCell(Cell* cell) {
         const int g = cell->faces[i];
         const FaceRecord& r = faces[g];
         if (r.object->hitProperty == 0) continue;
-        if (r.object->nodeID == hit->excludeNode) continue;
+        if (r.object->nodeID == excludeNode) continue;
         if (buffer[g] == stamp) continue;
         buffer[g] = stamp;
         ++tested;
@@ -197,6 +199,19 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
 
     Cell* const* cells = grid.cells;
     const bool pruneNearest = !allHits && !stopFirst;
+    // A nearest search may stop once the next cell begins clearly beyond its
+    // best hit: a nearer hit lies in a cell already visited, whose list holds
+    // the face (boxes are inserted with margins), so the answer is the same.
+    // Half a cell of slack covers the rounding of the crossing distances.
+    float stopSlack = kNoCrossing;
+    for (int a = 0; a < 3; ++a)
+        if (sign[a] != 0 && 0.5f * tDelta[a] < stopSlack) stopSlack = 0.5f * tDelta[a];
+    float tCellEntry = tEntry;
+    unsigned char* const buf = buffer;
+    const unsigned char st = stamp;
+    const FaceRecord* const faceRecords = faces;
+    const int exNode = excludeNode, exFace = excludeFace;
+    const bool objTest = objectTest;
     Cell* result = nullptr;
     float current = limit;
     SavedHit saved{};
@@ -209,6 +224,7 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
             axis = tNext[1] < tNext[2] ? 1 : 2;
         const float tExit = tNext[axis];
 
+        if (pruneNearest && tCellEntry > current + stopSlack) break;
         Cell* cell = cells[index];
         if (cell && cell != skipCell) {
             if (cell->subGrid) {
@@ -232,14 +248,12 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
                     const int g = list[i];
                     // The exclusions are fixed for the whole walk, so a face may
                     // be stamped before they are checked.
-                    if (buffer[g] == stamp) continue;
-                    buffer[g] = stamp;
-                    const FaceRecord& r = faces[g];
+                    if (buf[g] == st) continue;
+                    buf[g] = st;
+                    const FaceRecord& r = faceRecords[g];
                     const ObjectRecord& o = *r.object;
-                    if (objectTest && o.hitProperty == 0) continue;
-                    if (o.nodeID == hit->excludeNode &&
-                        (hit->excludeFace == -1 || hit->excludeFace == r.face))
-                        continue;
+                    if (objTest && o.hitProperty == 0) continue;
+                    if (o.nodeID == exNode && (exFace == -1 || exFace == r.face)) continue;
                     ++tested;
                     if (!TestFace(r, pruneNearest ? current : kNoPruning)) continue;
                     ++hits;
@@ -262,6 +276,7 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
         tNext[axis] += tDelta[axis];
         index += sign[axis] * stride[axis];
         if (tExit > limit) break;
+        tCellEntry = tExit;
     }
     if (haveSaved) {
         hit->t = saved.t;
@@ -295,6 +310,8 @@ int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTes
     // not settle for the first hit there, and an all-hits query must see it.
     const bool useRemembered = hit->cell && !allHits && !hit->nearest;
     q.skipCell = useRemembered ? hit->cell : nullptr;
+    q.excludeNode = hit->excludeNode;
+    q.excludeFace = hit->excludeFace;
 
     if (useRemembered && q.TestRememberedCell(hit->cell)) return 1;
     if (!rootGrid.cells) return 0;
