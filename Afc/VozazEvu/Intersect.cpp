@@ -11,6 +11,8 @@ namespace {
 constexpr float kQueryLimit = 1e28f;
 // No pruning of far hits (first-hit and all-hits queries).
 constexpr float kNoPruning = 3e38f;
+// How many faces of a cell list the walk fetches ahead of the one it tests.
+constexpr int kPrefetchAhead = 4;
 // Cell crossing distance along an axis the ray does not move on.
 constexpr float kNoCrossing = 1e25f;
 
@@ -244,8 +246,19 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
                 }
             } else {
                 const int* list = cell->faces;
-                for (int i = 0, count = cell->count; i < count; ++i) {
+                const int count = cell->count;
+                // The records of a list are scattered over the face table:
+                // fetch a few ahead of the test.
+                for (int i = 0; i < count && i < kPrefetchAhead; ++i) {
+                    __builtin_prefetch(&faceRecords[list[i]]);
+                    __builtin_prefetch(&buf[list[i]]);
+                }
+                for (int i = 0; i < count; ++i) {
                     const int g = list[i];
+                    if (i + kPrefetchAhead < count) {
+                        __builtin_prefetch(&faceRecords[list[i + kPrefetchAhead]]);
+                        __builtin_prefetch(&buf[list[i + kPrefetchAhead]]);
+                    }
                     // The exclusions are fixed for the whole walk, so a face may
                     // be stamped before they are checked.
                     if (buf[g] == st) continue;
