@@ -1,5 +1,6 @@
 // Ray queries: the front-to-back walk through the voxel grids, the test of
 // the remembered cell, the triangle test and the hit records.
+#include <cmath>
 #include <new>
 #include <utility>
 #include "VozazEvu/GridMath.h"
@@ -105,34 +106,34 @@ bool QueryContext::TestFace(const FaceRecord& r, float beyond) {
     const Point3 n = CrossProd(e1, e2);
     const float d = DotProd(n, dir);
 
-    int back = 0;
-    float facing = d;
-    Point3 normal = n;
-    if (d < 0.0f) {
-        // Front side.
-    } else if (d > 0.0f && r.twoSided) {
-        back = 1;
-        facing = -d;
-        normal = -n;
-    } else {
-        // Back of a one-sided face, or a ray in the face's plane (no single point).
-        return false;
-    }
-    const float t = DotProd(normal, p0 - origin) / facing;
+    // Front when d < 0; the back of a two-sided face when d > 0, with N and d
+    // negated (which leaves t as it is). A one-sided back, or a ray in the
+    // face's plane (no single point), is no hit.
+    const bool front = d < 0.0f;
+    if (!front && !(d > 0.0f && r.twoSided)) return false;
+    const int back = front ? 0 : 1;
+    const float t = DotProd(n, p0 - origin) / d;
     // A nearest search drops a hit at or beyond its best so far before the
     // weights: it would be recorded, then replaced by the saved best anyway.
     if (!(t >= 0.0f) || t >= beyond) return false;
 
     const Point3 w = origin + dir * t - p0;
-    const int k = MaxComponent(n);
-    const float nk = n[k];
+    // The axis of the largest |N| component (ties to the lower axis), chosen
+    // without branches; only that component of each cross product is used.
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    const bool xy = ax >= ay;
+    const int k = xy ? (ax >= az ? 0 : 2) : (ay >= az ? 1 : 2);
+    const Point3 c1 = CrossProd(w, e2);
+    const Point3 c2 = CrossProd(e1, w);
+    const float nk = k == 0 ? n.x : (k == 1 ? n.y : n.z);
+    const float a1 = k == 0 ? c1.x : (k == 1 ? c1.y : c1.z);
+    const float a2 = k == 0 ? c2.x : (k == 1 ? c2.y : c2.z);
     if (nk == 0.0f) return false;
-    const float w1 = CrossComponent(w, e2, k) / nk;
-    if (w1 < 0.0f || w1 > 1.0f) return false;
-    const float w2 = CrossComponent(e1, w, k) / nk;
+    const float w1 = a1 / nk;
+    const float w2 = a2 / nk;
     const float w0 = 1.0f - w1 - w2;
-    if (w0 < 0.0f || w0 > 1.0f || w0 + w1 > 1.0f) return false;
-    if (t > kQueryLimit) return false;
+    if ((w1 < 0.0f) | (w1 > 1.0f) | (w0 < 0.0f) | (w0 > 1.0f) | (w0 + w1 > 1.0f) | (t > kQueryLimit))
+        return false;
 
     Record(t, back, o, r.face, w0, w1, w2);
     return true;
