@@ -440,6 +440,39 @@ TEST(VozazQuery, EntryEdgeCases) {
     }
 }
 
+TEST(VozazQuery, DegenerateRaysReportNoHit) {
+    Scene s;
+    Mesh* m = s.NewMesh();
+    AddSquare(*m, 0.0f);
+    s.AddMesh(m, true);
+    VozazEvu acc;
+    acc.Build(&s.rgc);
+    const float nan = std::nanf(""), inf = INFINITY;
+    const Ray rays[] = {
+        {P(0, 0, -1), P(0, 0, 0)},   {P(0, 0, -1), P(nan, 0, 1)},  {P(nan, 0, -1), P(0, 0, 1)},
+        {P(0, 0, -1), P(0, inf, 1)}, {P(-inf, 0, -1), P(1, 0, 0)},
+    };
+    for (const Ray& r0 : rays) {
+        for (int style = 0; style < 3; ++style) {
+            RapidHitData h;
+            h.nearest = style == 1;
+            Ray r = r0;
+            EXPECT_EQ(acc.Intersect(r, &h, style == 2, false), 0);
+            EXPECT_EQ(h.t, -1.0f);
+        }
+    }
+}
+
+TEST(VozazQuery, LongHitListsAreFreed) {
+    auto* head = new RapidHitData;
+    RapidHitData* tail = head;
+    for (int i = 0; i < 200000; ++i) {
+        tail->next = new RapidHitData;
+        tail = tail->next;
+    }
+    delete head; // must not recurse once per record
+}
+
 TEST(VozazQuery, SharedEdgeReportsOneFace) {
     Scene s;
     Mesh* m = s.NewMesh();

@@ -45,8 +45,16 @@ RapidHitData::RapidHitData()
       excludeFace(-1) {}
 
 RapidHitData::~RapidHitData() {
-    delete next;
+    // Unlink the list before freeing it, one record at a time, so that a long
+    // all-hits list does not recurse once per record.
+    RapidHitData* rest = next;
     next = nullptr;
+    while (rest) {
+        RapidHitData* after = rest->next;
+        rest->next = nullptr;
+        delete rest;
+        rest = after;
+    }
     t = 1.0f;
 }
 
@@ -304,6 +312,14 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
 
 int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTest) {
     if (faceCount == 0 || !faces || !hit) return 0;
+    // A ray that is not a ray (no direction, or not finite) hits nothing; the
+    // walk could not advance along it.
+    const Point3& o = ray.p;
+    const Point3& d = ray.dir;
+    if (!(std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z) && std::isfinite(d.x) &&
+          std::isfinite(d.y) && std::isfinite(d.z)) ||
+        (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f))
+        return 0;
     unsigned char slot = 0;
     const unsigned char stamp = GetFaceBufferID(slot);
     if (stamp == 0 || slot >= kMaxFaceBuffers || !slots[slot].buffer) return 0;
