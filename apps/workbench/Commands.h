@@ -9,3 +9,5 @@ struct CommandLine {
 };
 
 int RunInfo(const CommandLine& cl);
+int RunDemo(const CommandLine& cl);
+int RunScene(const CommandLine& cl);

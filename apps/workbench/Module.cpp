@@ -21,6 +21,20 @@ std::string DefaultModulePath() {
     return NIMBREL_INSTALL_MODULE_PATH;
 }
 
+std::string DefaultClientPath(const std::string& modulePath) {
+    constexpr const char* kName = "libNimbrelDemoClient.so";
+    std::string besideModule = (std::filesystem::path(modulePath).parent_path() / kName).string();
+    if (Exists(besideModule)) return besideModule;
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::string beside = (self.parent_path().parent_path() / "lib" / kName).string();
+        if (Exists(beside)) return beside;
+    }
+    if (Exists(NIMBREL_BUILD_CLIENT_PATH)) return NIMBREL_BUILD_CLIENT_PATH;
+    return NIMBREL_INSTALL_CLIENT_PATH;
+}
+
 bool OpenModule(const std::string& path, LoadedModule& module, std::string& error) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

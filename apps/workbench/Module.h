@@ -13,6 +13,9 @@ struct LoadedModule {
 // The module path: --module if given, else the module beside the workbench
 // (../lib), the build tree's module, the installed one.
 std::string DefaultModulePath();
-// Opens the module and registers its classes. False with `error` set when the
+// The demo client plug-in: beside the module, beside the workbench (../lib),
+// the build tree's, the installed one.
+std::string DefaultClientPath(const std::string& modulePath);
+// Opens the module (or any plug-in module) and registers its classes. False with `error` set when the
 // file cannot be opened or an entry point is missing.
 bool OpenModule(const std::string& path, LoadedModule& module, std::string& error);

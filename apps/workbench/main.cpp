@@ -1,5 +1,7 @@
 // nimbrel-workbench: the host application stand-in.
 //   nimbrel-workbench [--module PATH] info
+//   nimbrel-workbench [--module PATH] demo [--out DIR] [--frames N] [--size WxH] [--threads N]
+//   nimbrel-workbench [--module PATH] scene FILE
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +15,8 @@ struct Command {
 };
 constexpr Command kCommands[] = {
     {"info", RunInfo, "load the module and list its classes"},
+    {"demo", RunDemo, "render particles over a ray-traced bunny [--out DIR] [--frames N] [--size WxH] [--threads N]"},
+    {"scene", RunScene, "load a scene file and list its objects: scene FILE"},
 };
 
 int Usage(FILE* out) {

@@ -1,0 +1,208 @@
+// The demo emitter: its controls, per-particle evaluation, scene chunks and
+// presets.
+#include "DemoEmitter.h"
+#include <cmath>
+#include <string>
+#include "AFC/AFCCtl.h"
+#include "Controller/AFCControl.h"
+#include "Controller/ApcSource.h"
+#include "Gradient/GradCtl.h"
+#include "host/INode.h"
+#include "host/SceneIO.h"
+
+namespace {
+constexpr USHORT kSettingsChunk = 0x0100;
+constexpr USHORT kPositionChunk = 0x0110;
+constexpr TimeValue kTicksPerFrame = 160;
+
+// Fields of the settings chunk, in file order.
+struct SettingsRecord {
+    int seed, birthsPerFrame, lifeFrames, prerollFrames;
+    float radius, windX, windY, windZ, turbulence;
+};
+
+// A fresh emitter has only default controls when a scene lacks them; its
+// curves start as they were created.
+void ShapeSizeCurve(AFCCtl* c) {
+    // Sparks flare up, then settle at half their size.
+    c->SetKnot(0, 0, 0.0f, 0.3f, 0);
+    c->SetKnot(0, 1, 1.0f, 0.45f, 0);
+    c->AddKnot(0.12f, 1.0f);
+    c->AddKnot(0.55f, 0.7f);
+    c->SetMode(1);
+}
+
+void ShapeOpacityCurve(AFCCtl* c) {
+    // Fade in quickly, hold, fade out before death.
+    c->SetKnot(0, 0, 0.0f, 0.0f, 0);
+    c->SetKnot(0, 1, 1.0f, 0.0f, 0);
+    c->AddKnot(0.06f, 1.0f);
+    c->AddKnot(0.65f, 0.85f);
+    c->SetMode(1);
+}
+
+void ShapeGradient(GradCtl* g) {
+    // Hot near the emitter, cooling into violet and blue as particles travel.
+    g->SetKey(0, 0, 0.0f, Color(1.0f, 0.97f, 0.55f), 0);
+    g->SetKey(0, g->count - 1, g->end, Color(0.10f, 0.25f, 1.0f), 0);
+    g->AddKey(0.25f, Color(1.0f, 0.55f, 0.08f));
+    g->AddKey(0.55f, Color(0.95f, 0.12f, 0.45f));
+    g->SetMode(GRAD_TCB);
+}
+} // namespace
+
+DemoEmitter::DemoEmitter() {
+    life = settings.lifeFrames * kTicksPerFrame;
+}
+
+DemoEmitter::~DemoEmitter() {
+    DeleteAllRefsFromMe();
+}
+
+bool DemoEmitter::AdoptControls(ReferenceTarget* sizeTarget, ReferenceTarget* opacityTarget,
+                                ReferenceTarget* gradientTarget, ReferenceTarget* controllerTarget) {
+    auto* s = dynamic_cast<AFCCtl*>(sizeTarget);
+    auto* o = dynamic_cast<AFCCtl*>(opacityTarget);
+    auto* g = dynamic_cast<GradCtl*>(gradientTarget);
+    auto* c = dynamic_cast<AFCControl*>(controllerTarget);
+    if (!s || !o || !g || !c || s == o) return false;
+    ShapeSizeCurve(s);
+    ShapeOpacityCurve(o);
+    ShapeGradient(g);
+    // The gradient is read at the particle's distance from the emitter.
+    g->SetController();
+    g->ReplaceReference(g->count, c);
+    c->mode = AFCMODE_EMITTER_DISTANCE;
+    c->emMin = 0.15f;
+    c->emMax = 2.6f;
+    c->SetEnabled(1);
+    ReplaceReference(kSizeRef, s);
+    ReplaceReference(kOpacityRef, o);
+    ReplaceReference(kGradientRef, g);
+    return HasControls();
+}
+
+RefTargetHandle DemoEmitter::GetReference(int i) {
+    switch (i) {
+    case kSizeRef: return size;
+    case kOpacityRef: return opacity;
+    case kGradientRef: return gradient;
+    default: return nullptr;
+    }
+}
+
+void DemoEmitter::SetReference(int i, RefTargetHandle target) {
+    switch (i) {
+    case kSizeRef: size = dynamic_cast<AFCCtl*>(target); break;
+    case kOpacityRef: opacity = dynamic_cast<AFCCtl*>(target); break;
+    case kGradientRef: gradient = dynamic_cast<GradCtl*>(target); break;
+    default: break;
+    }
+}
+
+CStr DemoEmitter::SubAnimName(int i) {
+    switch (i) {
+    case kSizeRef: return CStr("Size");
+    case kOpacityRef: return CStr("Opacity");
+    case kGradientRef: return CStr("Colour");
+    default: return CStr();
+    }
+}
+
+void DemoEmitter::Evaluate(TimeValue t, INode* emitterNode, std::vector<ParticleSprite>& out) {
+    out.clear();
+    const int frame = int(std::floor(double(t) / kTicksPerFrame));
+    Simulate(frame);
+    if (!HasControls()) return;
+
+    Interval valid = FOREVER;
+    ApcSource source(emitterNode, static_cast<SimpleParticle*>(this), 0.0f, 0.0f, t, valid, settings.seed);
+    gradient->Update(t);
+    const float lifeTicks = float(life);
+    const int count = parts.Count();
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        if (!parts.Alive(i)) continue;
+        const Point3 p = parts.points[i];
+        const Point3 vel = parts.vels[i];
+        const float age = float(parts.ages[i]) / lifeTicks;
+        const float dist = Length(p - position);
+        const Point3 local = source.invNodeTM.PointTransform(p);
+
+        const float sizeAt = size->GetControllerValue(t, age, &source, i, vel, dist, local);
+        const float opacityAt = opacity->GetControllerValue(t, age, &source, i, vel, dist, local);
+        const float colourAt = gradient->GetControllerValue(t, age, &source, i, vel, dist, local);
+
+        ParticleSprite sprite;
+        sprite.position = p;
+        sprite.radius = settings.radius * size->GetValue(t, sizeAt);
+        sprite.opacity = opacity->GetValue(t, opacityAt);
+        sprite.color = gradient->GetValue(t, colourAt);
+        if (sprite.radius > 0.0f && sprite.opacity > 0.0f) out.push_back(sprite);
+    }
+}
+
+IOResult DemoEmitter::Save(ISave* isave) {
+    SettingsRecord r{settings.seed,   settings.birthsPerFrame, settings.lifeFrames,
+                     settings.prerollFrames, settings.radius, settings.wind.x,
+                     settings.wind.y, settings.wind.z,        settings.turbulence};
+    ULONG n = 0;
+    isave->BeginChunk(kSettingsChunk);
+    isave->Write(&r, sizeof r, &n);
+    isave->EndChunk();
+    isave->BeginChunk(kPositionChunk);
+    isave->Write(&position, sizeof position, &n);
+    isave->EndChunk();
+    return IO_OK;
+}
+
+IOResult DemoEmitter::Load(ILoad* iload) {
+    // Read everything first so that a damaged file leaves the emitter as it was.
+    Settings s = settings;
+    Point3 pos = position;
+    IOResult res;
+    while ((res = iload->OpenChunk()) == IO_OK) {
+        ULONG n = 0;
+        switch (iload->CurChunkID()) {
+        case kSettingsChunk: {
+            SettingsRecord r{};
+            res = iload->Read(&r, sizeof r, &n);
+            if (res == IO_OK) {
+                if (r.birthsPerFrame < 0 || r.birthsPerFrame > 10000 || r.lifeFrames < 1 || r.lifeFrames > 10000 ||
+                    r.prerollFrames < 0 || r.prerollFrames > 10000)
+                    res = IO_ERROR;
+                s = Settings{r.seed, r.birthsPerFrame, r.lifeFrames, r.prerollFrames, r.radius,
+                             Point3(r.windX, r.windY, r.windZ), r.turbulence};
+            }
+            break;
+        }
+        case kPositionChunk: res = iload->Read(&pos, sizeof pos, &n); break;
+        default: break;
+        }
+        iload->CloseChunk();
+        if (res != IO_OK) return res;
+    }
+    if (res != IO_END) return res;
+    settings = s;
+    position = pos;
+    life = settings.lifeFrames * kTicksPerFrame;
+    parts.FreeAll();
+    bornIndex.clear();
+    return IO_OK;
+}
+
+bool DemoEmitter::WritePresets(const char* iniPath) {
+    if (!HasControls()) return false;
+    std::string file = iniPath;
+    CStr sizeSection("Size Curve"), opacitySection("Opacity Curve"), colourSection("Colour Gradient");
+    bool ok = size->SaveToINIFile(file.data(), sizeSection);
+    ok = opacity->SaveToINIFile(file.data(), opacitySection) && ok;
+    ok = gradient->SaveToINIFile(file.data(), colourSection) && ok;
+    return ok;
+}
+
+bool DemoEmitter::WriteGradientFile(const char* vrdPath) {
+    if (!gradient) return false;
+    std::string file = vrdPath;
+    return gradient->SaveGrad(file.data());
+}
