@@ -2,7 +2,11 @@
 #include "Gradient/GradCtl.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Controller/AFCControl.h"
 #include "Library.h"
 #include "platform/Window.h"
@@ -17,6 +21,19 @@ GradKey* AsKey(RefTargetHandle r) {
 AFCControl* AsController(RefTargetHandle r) {
     return r && r->ClassID() == AFCCONTROL_CLASS_ID ? static_cast<AFCControl*>(r) : nullptr;
 }
+
+// Branch-free float selections for the evaluation: with random positions a
+// branch on the ease region or a clamp is mispredicted half the time.
+#if defined(__SSE2__)
+inline float Clamp01(float v) { // NaN gives 0
+    __m128 x = _mm_max_ss(_mm_set_ss(v), _mm_setzero_ps());
+    return _mm_cvtss_f32(_mm_min_ss(x, _mm_set_ss(1.0f)));
+}
+#else
+inline float Clamp01(float v) {
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+#endif
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -511,32 +528,43 @@ void GradCtl::BuildEvalTable() {
         const GradKey* kp = keys[prev];
         const GradKey* kn = keys[next];
         Segment& g = segs_[size_t(s)];
-        g.x0 = kp->x;
-        g.x1 = kn->x;
-        g.span = g.x1 - g.x0;
-        g.invSpan = 1.0f / g.span;
         for (int c = 0; c < 3; ++c) {
             g.c0[c] = kp->color[c];
             g.c1[c] = kn->color[c];
         }
+        g.x0 = kp->x;
+        g.x1 = kn->x;
         g.outTan = kp->outTan;
         g.inTan = kn->inTan;
-        g.flags = 0;
-        if (g.span == 0.0f || !std::isfinite(g.invSpan)) g.flags |= SEG_ZERO_SPAN;
+        float span = g.x1 - g.x0;
+        g.invSpan = 1.0f / span;
+        if (span == 0.0f || !std::isfinite(span) || !std::isfinite(g.invSpan)) {
+            // No span: the previous key's colour (u and v are then 0).
+            g.x0 = g.x1 = g.outTan = g.inTan = g.invSpan = 0.0f;
+        }
+        g.inside = g.invSpan == 0.0f || (g.x0 >= 0.0f && g.x1 <= 1.0f && span > 0.0f);
+        if (g.invSpan != 0.0f && g.inside) {
+            g.o = g.outTan * g.invSpan;
+            g.b2 = 3.0f - (2.0f * g.outTan + g.inTan) * g.invSpan;
+            g.b3 = (g.outTan + g.inTan) * g.invSpan - 2.0f;
+        } else {
+            g.o = g.b2 = g.b3 = 0.0f;
+        }
         float a = kp->easeFrom, b = kn->easeTo;
         float sum = a + b;
         if (prev == next || sum == 0.0f) {
-            g.flags |= SEG_NO_EASE;
             a = b = 0.0f;
         } else if (sum > 1.0f) {
             a = a / sum;
             b = b / sum;
         }
-        g.ea = a;
-        g.eb = b;
-        g.ek = 1.0f / (2.0f - a - b);
-        g.eka = a > 0.0f ? g.ek / a : 0.0f;
-        g.ekb = b > 0.0f ? g.ek / b : 0.0f;
+        float k = 1.0f / (2.0f - a - b);
+        g.k2 = 2.0f * k;
+        g.ka2 = k * a;
+        g.ka = a > 0.0f ? k / a : 0.0f;
+        g.kb = b > 0.0f ? k / b : 0.0f;
+        g.aLimit = a > 0.0f ? a : -std::numeric_limits<float>::infinity();
+        g.bLimit = b > 0.0f ? 1.0f - b : std::numeric_limits<float>::infinity();
     }
 
     // Cell c holds the positions p with floor(p * kCells) == c (exact, as
@@ -545,41 +573,68 @@ void GradCtl::BuildEvalTable() {
     for (int c = 0; c <= kCells; ++c) {
         while (b < m && int(breaks_[size_t(b)] * float(kCells)) < c) ++b;
         bool mixed = b < m && int(breaks_[size_t(b)] * float(kCells)) == c;
-        cells_[c] = mixed ? -1 - b : b;
+        cells_[c] = std::int16_t(mixed ? -1 - b : b);
     }
 }
 
-Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
-    if (g.flags & SEG_ZERO_SPAN) return Color(g.c0[0], g.c0[1], g.c0[2]);
-    float u = (p - g.x0) / g.span;
+// Straight-line code: the selections compile to conditional moves, so random
+// positions cost no mispredicted branches.
+inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
+    float u = (p - g.x0) * g.invSpan;
     if (tcb) {
-        if (!(g.flags & SEG_NO_EASE) && u != 0.0f && u != 1.0f) {
-            if (g.ea > 0.0f && u < g.ea)
-                u = g.eka * (u * u);
-            else if (g.eb <= 0.0f || u < 1.0f - g.eb)
-                u = g.ek * (2.0f * u - g.ea);
-            else
-                u = 1.0f - g.ekb * ((1.0f - u) * (1.0f - u));
+        // Ease (at u = 0 and u = 1 the pieces give 0 and 1 themselves), then
+        // the Hermite blend fraction.
+#if defined(__SSE2__)
+        // Kept in vector registers end to end: no moves between register files.
+        const __m128 one = _mm_set_ss(1.0f);
+        __m128 U = _mm_set_ss(u);
+        __m128 W = _mm_sub_ss(one, U);
+        __m128 in = _mm_mul_ss(_mm_load_ss(&g.ka), _mm_mul_ss(U, U));
+        __m128 mid = _mm_sub_ss(_mm_mul_ss(_mm_load_ss(&g.k2), U), _mm_load_ss(&g.ka2));
+        __m128 out = _mm_sub_ss(one, _mm_mul_ss(_mm_load_ss(&g.kb), _mm_mul_ss(W, W)));
+        __m128 inA = _mm_cmplt_ss(U, _mm_load_ss(&g.aLimit));
+        __m128 inMid = _mm_cmplt_ss(U, _mm_load_ss(&g.bLimit));
+        __m128 e = _mm_or_ps(_mm_and_ps(inMid, mid), _mm_andnot_ps(inMid, out));
+        U = _mm_or_ps(_mm_and_ps(inA, in), _mm_andnot_ps(inA, e));
+        if (g.inside) {
+            __m128 U2 = _mm_mul_ss(U, U);
+            __m128 cubic = _mm_add_ss(_mm_load_ss(&g.b2), _mm_mul_ss(_mm_load_ss(&g.b3), U));
+            __m128 v = _mm_add_ss(_mm_mul_ss(U, _mm_load_ss(&g.o)), _mm_mul_ss(U2, cubic));
+            u = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(v, _mm_setzero_ps()), one));
+        } else {
+            u = HermiteFraction(g, _mm_cvtss_f32(U));
         }
-        float u2 = u * u, u3 = u2 * u;
-        float h0 = 1.0f + 2.0f * u3 - 3.0f * u2;
-        float h1 = 3.0f * u2 - 2.0f * u3;
-        float h2 = u - 2.0f * u2 + u3;
-        float h3 = u3 - u2;
-        float q = h2 * g.outTan + h0 * g.x0 + h3 * g.inTan + h1 * g.x1;
-        q = q > 0.0f ? (q < 1.0f ? q : 1.0f) : 0.0f;
-        float v = (q - g.x0) / g.span;
-        u = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+#else
+        float w = 1.0f - u;
+        float in = g.ka * (u * u);
+        float mid = g.k2 * u - g.ka2;
+        float out = 1.0f - g.kb * (w * w);
+        u = u < g.aLimit ? in : (u < g.bLimit ? mid : out);
+        u = g.inside ? Clamp01(u * g.o + (u * u) * (g.b2 + g.b3 * u)) : HermiteFraction(g, u);
+#endif
     }
     float w = 1.0f - u;
     return Color(g.c0[0] * w + g.c1[0] * u, g.c0[1] * w + g.c1[1] * u, g.c0[2] * w + g.c1[2] * u);
+}
+
+// The blend fraction as written: the Hermite position clamped to [0, 1],
+// then its place between the neighbours, clamped.
+float GradCtl::HermiteFraction(const Segment& g, float u) {
+    float u2 = u * u;
+    float u3 = u2 * u;
+    float h0 = 1.0f + 2.0f * u3 - 3.0f * u2;
+    float h1 = 3.0f * u2 - 2.0f * u3;
+    float h2 = u - 2.0f * u2 + u3;
+    float h3 = u3 - u2;
+    float q = Clamp01(h2 * g.outTan + h0 * g.x0 + h3 * g.inTan + h1 * g.x1);
+    return Clamp01((q - g.x0) * g.invSpan);
 }
 
 Color GradCtl::GetValue(int, float pos) {
     if (evalDirty_) BuildEvalTable();
     if (mode == GRAD_KEYLESS || evalKeys_ < 2) return keylessColor_;
     // Clamped to [0, 1]; NaN reads as 0.
-    float p = pos > 0.0f ? (pos < 1.0f ? pos : 1.0f) : 0.0f;
+    float p = Clamp01(pos);
     int g = cells_[int(p * float(kCells))];
     if (g < 0) {
         int k = -1 - g;
@@ -589,5 +644,6 @@ Color GradCtl::GetValue(int, float pos) {
         if (k < m && br[k] == p) return exact_[size_t(k)];
         g = k;
     }
-    return EvalSegment(segs_[size_t(g)], p, mode == GRAD_TCB);
+    const Segment& s = segs_[size_t(g)];
+    return mode == GRAD_TCB ? EvalSegment(s, p, 1) : EvalSegment(s, p, 0);
 }

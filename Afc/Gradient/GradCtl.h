@@ -20,6 +20,7 @@
 //     that key's colour;
 //   - a mode other than 0, 1 and 2 (only a damaged file brings one) evaluates
 //     as linear.
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 #include "host/Core.h"
@@ -189,21 +190,34 @@ private:
 
     // One stretch of [0, 1] between neighbouring key positions, with what
     // GetValue needs there (copied from the key caches at Update).
+    // Laid out so that linear mode reads the first 32 bytes only. A stretch
+    // whose neighbours share a position has invSpan 0, so it answers c0.
     struct Segment {
-        float x0, span, invSpan, x1;
+        float x0, invSpan;
         float c0[3], c1[3];
-        float outTan, inTan;
-        // Ease of the segment, already normalised: a, b, k, k / a, k / b.
-        float ea, eb, ek, eka, ekb;
-        int flags;
+        // Ease of the stretch, already normalised: u below aLimit eases in
+        // ka u^2 (ka = k / a), u at or above bLimit eases out 1 - kb (1 - u)^2
+        // (kb = k / b), in between k2 u - ka2 (k2 = 2k, ka2 = k a). No ease is
+        // a = b = 0: k2 = 1, ka2 = 0.
+        float aLimit, bLimit, k2, ka2, ka, kb;
+        // Both neighbours inside [0, 1] in order (or no span): the blend
+        // fraction is the Hermite cubic of the eased u divided by the span,
+        // v = u o + u^2 (b2 + b3 u), clamped; the clamp of the position to
+        // [0, 1] can then change nothing.
+        int inside;
+        float o, b2, b3;
+        // Otherwise the position is formed and clamped as written.
+        float x1, outTan, inTan;
     };
-    enum SegmentFlags { SEG_ZERO_SPAN = 1, SEG_SAME_KEY = 2, SEG_NO_EASE = 4 };
-    static constexpr int kCells = 256;
+    static constexpr int kCells = 1024;
 
     void BuildEvalTable();
     void ComputeTangents();
     void KeyTangents(int i);
-    Color EvalSegment(const Segment& s, float p, int tcb) const;
+    __attribute__((visibility("hidden"))) static float HermiteFraction(const Segment& g, float u);
+    // Hidden so that GetValue inlines it (exported members may be interposed).
+    __attribute__((visibility("hidden"), always_inline)) inline Color EvalSegment(const Segment& s, float p,
+                                                                                  int tcb) const;
     void DropKeys();
     void RemoveControllerRef(HWND* strip);
     void MoveController(int newCount);
@@ -219,8 +233,9 @@ private:
     bool evalDirty_ = true;
     int evalKeys_ = 0; // keys the table was built from
     Color keylessColor_{0.0f, 0.0f, 0.0f};
-    std::vector<float> breaks_;  // distinct key positions in [0, 1], ascending
-    std::vector<Color> exact_;   // colour answered at each break
-    std::vector<Segment> segs_;  // breaks_.size() + 1 stretches
-    int cells_[kCells + 1] = {}; // >= 0: the one segment of the cell; < 0: -1 - first break to test
+    std::vector<float> breaks_; // distinct key positions in [0, 1], ascending
+    std::vector<Color> exact_;  // colour answered at each break
+    std::vector<Segment> segs_; // breaks_.size() + 1 stretches
+    // Per cell: >= 0 the one segment of the cell; < 0: -1 - the first break to test.
+    std::int16_t cells_[kCells + 1] = {};
 };
