@@ -21,8 +21,8 @@ void CompositeParticles(DemoScene& scene, IDemoEmitter& shader, const std::vecto
         Placed p{i, 0.0f, 0.0f, 0.0f, 0.0f};
         if (!scene.camera.Project(sprites[size_t(i)].position, p.x, p.y, p.distance)) continue;
         p.pixelRadius = sprites[size_t(i)].radius * scene.camera.focal / p.distance;
-        if (p.x + p.pixelRadius < 0.0f || p.y + p.pixelRadius < 0.0f || p.x - p.pixelRadius > float(image.width) ||
-            p.y - p.pixelRadius > float(image.height))
+        if (p.x + p.pixelRadius < 0.0f || p.y + p.pixelRadius < 0.0f ||
+            p.x - p.pixelRadius > float(image.width) || p.y - p.pixelRadius > float(image.height))
             continue;
         placed.push_back(p);
     }
@@ -31,6 +31,7 @@ void CompositeParticles(DemoScene& scene, IDemoEmitter& shader, const std::vecto
                      [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
 
     ShadeContext sc(&scene.context);
+    shader.PrepareShading(sc);
     for (const Placed& p : placed) {
         const ParticleSprite& s = sprites[size_t(p.index)];
         Ray toSun;
@@ -41,8 +42,10 @@ void CompositeParticles(DemoScene& scene, IDemoEmitter& shader, const std::vecto
         const float light = (shadowed ? kShadowDim : 1.0f) * kGlow;
         const Color c = s.color * light;
         const float r = std::max(p.pixelRadius, 0.75f);
-        const int x0 = std::max(0, int(std::floor(p.x - r))), x1 = std::min(image.width - 1, int(std::ceil(p.x + r)));
-        const int y0 = std::max(0, int(std::floor(p.y - r))), y1 = std::min(image.height - 1, int(std::ceil(p.y + r)));
+        const int x0 = std::max(0, int(std::floor(p.x - r))),
+                  x1 = std::min(image.width - 1, int(std::ceil(p.x + r)));
+        const int y0 = std::max(0, int(std::floor(p.y - r))),
+                  y1 = std::min(image.height - 1, int(std::ceil(p.y + r)));
         bool touched = false;
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {

@@ -52,6 +52,9 @@ public:
     virtual void Evaluate(TimeValue t, INode* emitterNode, std::vector<ParticleSprite>& out) = 0;
 
     // Shading queries through the module's ray accelerator (any thread).
+    // Each render thread calls PrepareShading once before its first query of
+    // a render: the first call of a render captures the meshes.
+    virtual void PrepareShading(ShadeContext& sc) = 0;
     // Nearest surface along a unit-direction ray.
     virtual bool Trace(ShadeContext& sc, Ray& ray, SurfaceHit& hit) = 0;
     // Whether anything blocks the ray; the surface (nodeID, face) the ray

@@ -162,7 +162,8 @@ int RunDemo(const CommandLine& cl) {
     {
         ProgressBar bar("rendering", o.frames);
         for (int f = 0; f < o.frames; ++f) {
-            frames.push_back(RenderFrame(scene, *emitter, emitterNode, f * kTicksPerFrame, o.threads, totals));
+            frames.push_back(
+                RenderFrame(scene, *emitter, emitterNode, f * kTicksPerFrame, o.threads, totals));
             char name[32];
             std::snprintf(name, sizeof name, "frame_%03d.png", f);
             if (!WritePng((out / name).string(), frames.back(), error)) return Fail(error);
@@ -213,24 +214,27 @@ int RunDemo(const CommandLine& cl) {
     std::printf("Nimbrel Custom Controls demo\n");
     std::printf("  module        %s\n", session.Module().path.c_str());
     std::printf("  client        %s\n", session.Client().path.c_str());
-    std::printf("  frames        %d x %dx%d  %s/frame_000.png .. frame_%03d.png\n", o.frames, o.width, o.height,
-                o.out.c_str(), last);
+    std::printf("  frames        %d x %dx%d  %s/frame_000.png .. frame_%03d.png\n", o.frames, o.width,
+                o.height, o.out.c_str(), last);
     std::printf("  contact sheet %s\n", sheetPath.c_str());
     std::printf("  scene         %s\n", scenePath.c_str());
     std::printf("  presets       %s  [Size Curve] [Opacity Curve] [Colour Gradient]\n", presetPath.c_str());
     std::printf("  gradient      %s\n", gradientPath.c_str());
-    std::printf("  particles     %d to %d per frame (%.0f on average); %.0f%% of those drawn in the bunny's shadow\n",
-                totals.minParticles, totals.maxParticles, double(totals.sumParticles) / o.frames,
-                totals.drawn ? 100.0 * totals.shadowed / totals.drawn : 0.0);
+    std::printf(
+        "  particles     %d to %d per frame (%.0f on average); %.0f%% of those drawn in the bunny's shadow\n",
+        totals.minParticles, totals.maxParticles, double(totals.sumParticles) / o.frames,
+        totals.drawn ? 100.0 * totals.shadowed / totals.drawn : 0.0);
     std::printf("  meshes        bunny %d faces (two-sided), ground 2 faces, ray-traced by %d thread%s\n",
                 scene.BunnyFaces(), o.threads, o.threads == 1 ? "" : "s");
-    std::printf("  rays          %llu in %.2fs: %.2f million rays per second\n", (unsigned long long)rays, raySeconds,
-                raySeconds > 0.0 ? double(rays) / raySeconds / 1e6 : 0.0);
+    std::printf("  rays          %llu in %.2fs: %.2f million rays per second\n", (unsigned long long)rays,
+                raySeconds, raySeconds > 0.0 ? double(rays) / raySeconds / 1e6 : 0.0);
     if (identical)
-        std::printf("  reload check  passed: the reloaded scene renders frame %d identically, pixel for pixel\n", last);
+        std::printf(
+            "  reload check  passed: the reloaded scene renders frame %d identically, pixel for pixel\n",
+            last);
     else
-        std::printf("  reload check  FAILED: the reloaded scene renders frame %d with %zu differing pixels\n", last,
-                    differing);
+        std::printf("  reload check  FAILED: the reloaded scene renders frame %d with %zu differing pixels\n",
+                    last, differing);
     std::printf("  time          %.1fs\n", wall);
     return identical ? 0 : 1;
 }

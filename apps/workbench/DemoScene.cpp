@@ -89,6 +89,20 @@ bool Camera::Project(const Point3& p, float& x, float& y, float& distance) const
     return true;
 }
 
+Point3 DemoScene::SmoothNormal(int face, const Point3& p) const {
+    if (face < 0 || face >= bunny.getNumFaces()) return Point3(0.0f, 1.0f, 0.0f);
+    const Face& f = bunny.faces[face];
+    const Point3 &a = bunnyWorldVerts[f.v[0]], &b = bunnyWorldVerts[f.v[1]], &c = bunnyWorldVerts[f.v[2]];
+    const Point3 n = CrossProd(b - a, c - a);
+    const float area = DotProd(n, n);
+    if (area <= 0.0f) return bunnyWorldNormals[f.v[0]];
+    const float wa = DotProd(CrossProd(b - p, c - p), n) / area;
+    const float wb = DotProd(CrossProd(c - p, a - p), n) / area;
+    const float wc = 1.0f - wa - wb;
+    return (bunnyWorldNormals[f.v[0]] * wa + bunnyWorldNormals[f.v[1]] * wb + bunnyWorldNormals[f.v[2]] * wc)
+        .Normalize();
+}
+
 bool DemoScene::Build(const std::string& bunnyPath, int width, int height, std::string& error) {
     if (!ReadBunny(bunnyPath, bunny, error)) return false;
 
@@ -105,11 +119,26 @@ bool DemoScene::Build(const std::string& bunnyPath, int width, int height, std::
     const float s = kBunnyHeight / (hi.y - lo.y);
     const float turn = 30.0f * kPi / 180.0f; // a three-quarter view
     const float c = std::cos(turn) * s, n = std::sin(turn) * s;
-    Matrix3 rotScale(Point3(c, 0.0f, -n), Point3(0.0f, s, 0.0f), Point3(n, 0.0f, c), Point3(0.0f, 0.0f, 0.0f));
+    Matrix3 rotScale(Point3(c, 0.0f, -n), Point3(0.0f, s, 0.0f), Point3(n, 0.0f, c),
+                     Point3(0.0f, 0.0f, 0.0f));
     const Point3 centre((lo.x + hi.x) * 0.5f, lo.y, (lo.z + hi.z) * 0.5f);
     rotScale.SetTrans(-rotScale.VectorTransform(centre));
     bunnyNode.SetNodeTM(rotScale);
     bunnyNode.SetMtl(&twoSided);
+
+    // World-space vertices and area-weighted vertex normals for smooth shading.
+    const Matrix3 tm = bunnyNode.GetNodeTM(0);
+    bunnyWorldVerts.resize(size_t(bunny.getNumVerts()));
+    bunnyWorldNormals.assign(bunnyWorldVerts.size(), Point3(0.0f, 0.0f, 0.0f));
+    for (int i = 0; i < bunny.getNumVerts(); ++i)
+        bunnyWorldVerts[size_t(i)] = tm.PointTransform(bunny.getVert(i));
+    for (int f = 0; f < bunny.getNumFaces(); ++f) {
+        const Face& face = bunny.faces[f];
+        const Point3& a = bunnyWorldVerts[face.v[0]];
+        const Point3 n = CrossProd(bunnyWorldVerts[face.v[1]] - a, bunnyWorldVerts[face.v[2]] - a);
+        for (int k = 0; k < 3; ++k) bunnyWorldNormals[face.v[k]] += n;
+    }
+    for (Point3& n : bunnyWorldNormals) n = n.Normalize();
 
     // Two triangles facing up (seen from above only: a one-sided material).
     ground.setNumVerts(4);
@@ -118,8 +147,8 @@ bool DemoScene::Build(const std::string& bunnyPath, int width, int height, std::
     ground.setVert(1, Point3(kGroundHalf, 0.0f, -kGroundHalf));
     ground.setVert(2, Point3(kGroundHalf, 0.0f, kGroundHalf));
     ground.setVert(3, Point3(-kGroundHalf, 0.0f, kGroundHalf));
-    ground.faces[0].setVerts(0, 2, 1);
-    ground.faces[1].setVerts(0, 3, 2);
+    ground.faces[0].setVerts(0, 1, 2);
+    ground.faces[1].setVerts(0, 2, 3);
     groundNode.SetMtl(&oneSided);
 
     context.ClearInstances();
@@ -127,6 +156,6 @@ bool DemoScene::Build(const std::string& bunnyPath, int width, int height, std::
     groundID = context.AddInstance(&ground, &groundNode, groundNode.GetNodeTM(0))->nodeID;
 
     camera.LookAt(Point3(0.9f, 1.45f, 4.6f), Point3(-0.35f, 0.7f, 0.0f), 42.0f, width, height);
-    toSun = Point3(0.85f, 0.9f, -0.45f).Normalize();
+    toSun = Point3(0.6f, 0.62f, 0.5f).Normalize();
     return true;
 }

@@ -3,6 +3,7 @@
 // two-sided material) standing on a ground plane, a pinhole camera and a
 // sun. The render context lists one render instance per mesh node.
 #include <string>
+#include <vector>
 #include "host/INode.h"
 #include "host/Mesh.h"
 #include "host/Mtl.h"
@@ -32,6 +33,8 @@ public:
     int BunnyFaces() const { return bunny.getNumFaces(); }
     int BunnyNodeID() const { return bunnyID; }
     int GroundNodeID() const { return groundID; }
+    // The bunny's vertex normals blended at world point p of face `face`.
+    Point3 SmoothNormal(int face, const Point3& p) const;
 
     RenderGlobalContext context;
     Camera camera;
@@ -44,6 +47,7 @@ private:
     INode bunnyNode{"Bunny"};
     INode groundNode{"Ground"};
     int bunnyID = -1, groundID = -1;
+    std::vector<Point3> bunnyWorldVerts, bunnyWorldNormals;
 };
 
 // The bunny fixture: beside the workbench (../share/nimbrel), the source tree,

@@ -8,7 +8,8 @@ bool DemoSession::Open(const CommandLine& cl, std::string& error) {
     if (!OpenModule(modulePath, module, error)) return false;
     const std::string clientPath = DefaultClientPath(module.path);
     if (!OpenModule(clientPath, client, error)) return false;
-    emitterOf = reinterpret_cast<IDemoEmitter* (*)(ReferenceTarget*)>(dlsym(client.handle, "NimbrelDemoEmitter"));
+    emitterOf =
+        reinterpret_cast<IDemoEmitter* (*)(ReferenceTarget*)>(dlsym(client.handle, "NimbrelDemoEmitter"));
     if (!emitterOf) {
         error = clientPath + ": not the demo client (NimbrelDemoEmitter is missing)";
         return false;

@@ -67,8 +67,9 @@ RgbImage ContactSheet(const std::vector<RgbImage>& frames, int maxThumbWidth) {
                     int sum = 0; // box filter over factor x factor source pixels
                     for (int sy = 0; sy < factor; ++sy)
                         for (int sx = 0; sx < factor; ++sx)
-                            sum += f.rgb[(size_t(y * factor + sy) * size_t(fw) + size_t(x * factor + sx)) * 3 +
-                                         size_t(k)];
+                            sum +=
+                                f.rgb[(size_t(y * factor + sy) * size_t(fw) + size_t(x * factor + sx)) * 3 +
+                                      size_t(k)];
                     sheet.rgb[(size_t(oy + y) * size_t(sheet.width) + size_t(ox + x)) * 3 + size_t(k)] =
                         std::uint8_t((sum + factor * factor / 2) / (factor * factor));
                 }

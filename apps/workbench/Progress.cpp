@@ -33,7 +33,7 @@ void ProgressBar::Draw(int done, bool final) {
     for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
     bar[kWidth] = '\0';
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "%s%-14s [%s] %3d/%-3d %5.1fs%s", terminal ? "\r" : "", label.c_str(), bar, done, total,
-                 seconds, final ? "\n" : "");
+    std::fprintf(stderr, "%s%-14s [%s] %3d/%-3d %5.1fs%s", terminal ? "\r" : "", label.c_str(), bar, done,
+                 total, seconds, final ? "\n" : "");
     std::fflush(stderr);
 }

@@ -1,4 +1,5 @@
 #include "RayTracer.h"
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,7 +16,9 @@ const Color kSun(1.0f, 0.95f, 0.85f);
 constexpr float kAmbient = 0.30f;
 constexpr float kSurfaceOffset = 1e-3f;
 
-Color Mul(const Color& a, const Color& b) { return Color(a.r * b.r, a.g * b.g, a.b * b.b); }
+Color Mul(const Color& a, const Color& b) {
+    return Color(a.r * b.r, a.g * b.g, a.b * b.b);
+}
 
 Color Sky(const Ray& r) {
     const float u = std::clamp(r.dir.y * 1.6f + 0.2f, 0.0f, 1.0f);
@@ -38,6 +41,7 @@ struct RowWorker {
 
     void Run() {
         ShadeContext sc(&scene.context);
+        shader.PrepareShading(sc);
         const Camera& cam = scene.camera;
         for (int y = nextRow.fetch_add(1); y < image.height; y = nextRow.fetch_add(1)) {
             for (int x = 0; x < image.width; ++x) {
@@ -59,6 +63,12 @@ struct RowWorker {
                     shadow.dir = scene.toSun;
                     ++rays;
                     if (!shader.Blocked(sc, shadow, hit.nodeID, hit.face)) light = facing;
+                }
+                if (hit.nodeID == scene.BunnyNodeID()) {
+                    // Smooth shading; the shadow test above used the true face.
+                    const Point3 n = scene.SmoothNormal(hit.face, p);
+                    light = light > 0.0f ? std::max(0.0f, DotProd(n, scene.toSun)) : 0.0f;
+                    hit.normal = DotProd(n, ray.dir) > 0.0f ? -n : n;
                 }
                 const Color albedo = Albedo(scene, hit, p);
                 // A touch of sky from above on top of the ambient term.

@@ -11,7 +11,8 @@ namespace {
 void List(ReferenceTarget* t, int depth) {
     CStr name;
     t->GetClassName(name);
-    std::printf("%*s%s (%d reference%s)\n", depth * 2, "", name.data(), t->NumRefs(), t->NumRefs() == 1 ? "" : "s");
+    std::printf("%*s%s (%d reference%s)\n", depth * 2, "", name.data(), t->NumRefs(),
+                t->NumRefs() == 1 ? "" : "s");
     if (depth > 8) return;
     for (int i = 0; i < t->NumRefs(); ++i)
         if (ReferenceTarget* r = t->GetReference(i)) List(r, depth + 1);

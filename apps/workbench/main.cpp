@@ -15,7 +15,8 @@ struct Command {
 };
 constexpr Command kCommands[] = {
     {"info", RunInfo, "load the module and list its classes"},
-    {"demo", RunDemo, "render particles over a ray-traced bunny [--out DIR] [--frames N] [--size WxH] [--threads N]"},
+    {"demo", RunDemo,
+     "render particles over a ray-traced bunny [--out DIR] [--frames N] [--size WxH] [--threads N]"},
     {"scene", RunScene, "load a scene file and list its objects: scene FILE"},
 };
 

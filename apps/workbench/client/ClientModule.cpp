@@ -18,10 +18,18 @@ public:
 DemoEmitterDesc gEmitterDesc;
 } // namespace
 
-DEMO_ENTRY const char* LibDescription() { return "Nimbrel Demo Client"; }
-DEMO_ENTRY int LibNumberClasses() { return 1; }
-DEMO_ENTRY ClassDesc* LibClassDesc(int i) { return i == 0 ? &gEmitterDesc : nullptr; }
-DEMO_ENTRY ULONG LibVersion() { return 0x0FA00800; }
+DEMO_ENTRY const char* LibDescription() {
+    return "Nimbrel Demo Client";
+}
+DEMO_ENTRY int LibNumberClasses() {
+    return 1;
+}
+DEMO_ENTRY ClassDesc* LibClassDesc(int i) {
+    return i == 0 ? &gEmitterDesc : nullptr;
+}
+DEMO_ENTRY ULONG LibVersion() {
+    return 0x0FA00800;
+}
 
 // The host reaches the emitter through its interface; null for any other object.
 DEMO_ENTRY IDemoEmitter* NimbrelDemoEmitter(ReferenceTarget* target) {

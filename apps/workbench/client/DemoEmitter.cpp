@@ -43,8 +43,12 @@ void ShapeOpacityCurve(AFCCtl* c) {
 
 void ShapeGradient(GradCtl* g) {
     // Hot near the emitter, cooling into violet and blue as particles travel.
-    g->SetKey(0, 0, 0.0f, Color(1.0f, 0.97f, 0.55f), 0);
-    g->SetKey(0, g->count - 1, g->end, Color(0.10f, 0.25f, 1.0f), 0);
+    // The controller maps distances onto [0, 1]; the end key sits at 1 so the
+    // whole mapped range runs through the keys.
+    g->start = 0.0f;
+    g->end = 1.0f;
+    g->SetResetCol(Color(1.0f, 0.97f, 0.55f), Color(0.10f, 0.25f, 1.0f));
+    g->Reset();
     g->AddKey(0.25f, Color(1.0f, 0.55f, 0.08f));
     g->AddKey(0.55f, Color(0.95f, 0.12f, 0.45f));
     g->SetMode(GRAD_TCB);
@@ -84,28 +88,43 @@ bool DemoEmitter::AdoptControls(ReferenceTarget* sizeTarget, ReferenceTarget* op
 
 RefTargetHandle DemoEmitter::GetReference(int i) {
     switch (i) {
-    case kSizeRef: return size;
-    case kOpacityRef: return opacity;
-    case kGradientRef: return gradient;
-    default: return nullptr;
+    case kSizeRef:
+        return size;
+    case kOpacityRef:
+        return opacity;
+    case kGradientRef:
+        return gradient;
+    default:
+        return nullptr;
     }
 }
 
 void DemoEmitter::SetReference(int i, RefTargetHandle target) {
     switch (i) {
-    case kSizeRef: size = dynamic_cast<AFCCtl*>(target); break;
-    case kOpacityRef: opacity = dynamic_cast<AFCCtl*>(target); break;
-    case kGradientRef: gradient = dynamic_cast<GradCtl*>(target); break;
-    default: break;
+    case kSizeRef:
+        size = dynamic_cast<AFCCtl*>(target);
+        break;
+    case kOpacityRef:
+        opacity = dynamic_cast<AFCCtl*>(target);
+        break;
+    case kGradientRef:
+        gradient = dynamic_cast<GradCtl*>(target);
+        break;
+    default:
+        break;
     }
 }
 
 CStr DemoEmitter::SubAnimName(int i) {
     switch (i) {
-    case kSizeRef: return CStr("Size");
-    case kOpacityRef: return CStr("Opacity");
-    case kGradientRef: return CStr("Colour");
-    default: return CStr();
+    case kSizeRef:
+        return CStr("Size");
+    case kOpacityRef:
+        return CStr("Opacity");
+    case kGradientRef:
+        return CStr("Colour");
+    default:
+        return CStr();
     }
 }
 
@@ -143,9 +162,9 @@ void DemoEmitter::Evaluate(TimeValue t, INode* emitterNode, std::vector<Particle
 }
 
 IOResult DemoEmitter::Save(ISave* isave) {
-    SettingsRecord r{settings.seed,   settings.birthsPerFrame, settings.lifeFrames,
-                     settings.prerollFrames, settings.radius, settings.wind.x,
-                     settings.wind.y, settings.wind.z,        settings.turbulence};
+    SettingsRecord r{settings.seed,          settings.birthsPerFrame, settings.lifeFrames,
+                     settings.prerollFrames, settings.radius,         settings.wind.x,
+                     settings.wind.y,        settings.wind.z,         settings.turbulence};
     ULONG n = 0;
     isave->BeginChunk(kSettingsChunk);
     isave->Write(&r, sizeof r, &n);
@@ -168,16 +187,20 @@ IOResult DemoEmitter::Load(ILoad* iload) {
             SettingsRecord r{};
             res = iload->Read(&r, sizeof r, &n);
             if (res == IO_OK) {
-                if (r.birthsPerFrame < 0 || r.birthsPerFrame > 10000 || r.lifeFrames < 1 || r.lifeFrames > 10000 ||
-                    r.prerollFrames < 0 || r.prerollFrames > 10000)
+                if (r.birthsPerFrame < 0 || r.birthsPerFrame > 10000 || r.lifeFrames < 1 ||
+                    r.lifeFrames > 10000 || r.prerollFrames < 0 || r.prerollFrames > 10000)
                     res = IO_ERROR;
-                s = Settings{r.seed, r.birthsPerFrame, r.lifeFrames, r.prerollFrames, r.radius,
-                             Point3(r.windX, r.windY, r.windZ), r.turbulence};
+                s = Settings{r.seed,          r.birthsPerFrame, r.lifeFrames,
+                             r.prerollFrames, r.radius,         Point3(r.windX, r.windY, r.windZ),
+                             r.turbulence};
             }
             break;
         }
-        case kPositionChunk: res = iload->Read(&pos, sizeof pos, &n); break;
-        default: break;
+        case kPositionChunk:
+            res = iload->Read(&pos, sizeof pos, &n);
+            break;
+        default:
+            break;
         }
         iload->CloseChunk();
         if (res != IO_OK) return res;

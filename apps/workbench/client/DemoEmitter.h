@@ -25,6 +25,7 @@ public:
     bool HasControls() override { return size && opacity && gradient; }
     Point3 EmitterPosition() override { return position; }
     void Evaluate(TimeValue t, INode* emitterNode, std::vector<ParticleSprite>& out) override;
+    void PrepareShading(ShadeContext& sc) override;
     bool Trace(ShadeContext& sc, Ray& ray, SurfaceHit& hit) override;
     bool Blocked(ShadeContext& sc, Ray& ray, int fromNode, int fromFace) override;
     bool WritePresets(const char* iniPath) override;
@@ -40,7 +41,9 @@ public:
     int NumSubs() override { return kNumRefs; }
     Animatable* SubAnim(int i) override { return GetReference(i); }
     CStr SubAnimName(int i) override;
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override { return REF_SUCCEED; }
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
 
@@ -49,13 +52,13 @@ public:
         int seed = 12345;
         int birthsPerFrame = 24;
         int lifeFrames = 40;
-        int prerollFrames = 30;  // the fountain runs this long before frame 0
-        float radius = 0.075f;   // world radius at size 1
-        Point3 wind{0.010f, 0.0f, -0.004f};
+        int prerollFrames = 30; // the fountain runs this long before frame 0
+        float radius = 0.055f;  // world radius at size 1
+        Point3 wind{0.010f, 0.0f, 0.002f};
         float turbulence = 0.006f;
     };
     Settings settings;
-    Point3 position{-1.25f, 0.0f, 0.55f};
+    Point3 position{-1.5f, 0.0f, -0.8f};
 
 private:
     // Brings the parts tables to frame `frame` (from the start of the run).

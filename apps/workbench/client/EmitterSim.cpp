@@ -72,7 +72,8 @@ void DemoEmitter::Simulate(int frame) {
             const int born = bornIndex[size_t(i)];
             // Swirl from the noise field the particle flies through.
             const Point3 q = p * 1.7f + Point3(0.0f, -time * 0.6f, time * 0.3f);
-            Point3 jitter(noise3(q), noise3(q + Point3(31.4f, 0.0f, 0.0f)), noise3(q + Point3(0.0f, 0.0f, 47.2f)));
+            Point3 jitter(noise3(q), noise3(q + Point3(31.4f, 0.0f, 0.0f)),
+                          noise3(q + Point3(0.0f, 0.0f, 47.2f)));
             // A gust of its own, changing smoothly over its life.
             const float gust = fBm1(time * 2.0f + float(born % 997) * 0.731f, 0.5f, 2.0f, 4.0f);
             v += settings.wind * (1.0f + 0.8f * gust) + jitter * settings.turbulence;

@@ -1,12 +1,15 @@
 // The emitter's shading queries: the module's one ray accelerator is built
-// on the first query of a render (NeedOctree) and then asked from every
-// render thread with a hit record of the thread's own.
+// on the first NeedOctree of a render and then asked from every render
+// thread with a hit record of the thread's own.
 #include "DemoEmitter.h"
 #include "VozazEvu/VozazEvu.h"
 
-bool DemoEmitter::Trace(ShadeContext& sc, Ray& ray, SurfaceHit& hit) {
+void DemoEmitter::PrepareShading(ShadeContext& sc) {
+    GetNewRRay()->NeedOctree(sc);
+}
+
+bool DemoEmitter::Trace(ShadeContext&, Ray& ray, SurfaceHit& hit) {
     VozazEvu* accelerator = GetNewRRay();
-    accelerator->NeedOctree(sc);
     RapidHitData record;
     record.nearest = 1;
     if (!accelerator->Intersect(ray, &record, 0, true) || !record.instance) return false;
@@ -25,9 +28,8 @@ bool DemoEmitter::Trace(ShadeContext& sc, Ray& ray, SurfaceHit& hit) {
     return true;
 }
 
-bool DemoEmitter::Blocked(ShadeContext& sc, Ray& ray, int fromNode, int fromFace) {
+bool DemoEmitter::Blocked(ShadeContext&, Ray& ray, int fromNode, int fromFace) {
     VozazEvu* accelerator = GetNewRRay();
-    accelerator->NeedOctree(sc);
     RapidHitData record;
     record.nearest = 0;
     record.excludeNode = fromNode;
