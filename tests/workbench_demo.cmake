@@ -1,0 +1,13 @@
+# The workbench's demo, end to end, on a tiny frame size.
+find_package(PNG REQUIRED)
+add_executable(workbench_demo_check ${CMAKE_CURRENT_SOURCE_DIR}/workbench/DemoCheck.cpp
+                                    ${PROJECT_SOURCE_DIR}/apps/workbench/PngImage.cpp)
+target_include_directories(workbench_demo_check PRIVATE ${PROJECT_SOURCE_DIR}/apps/workbench)
+target_link_libraries(workbench_demo_check PRIVATE PNG::PNG)
+nimbrel_warnings(workbench_demo_check)
+
+add_test(NAME workbench.demo
+    COMMAND ${CMAKE_COMMAND} -DWORKBENCH=$<TARGET_FILE:nimbrel-workbench>
+            -DCHECK=$<TARGET_FILE:workbench_demo_check> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/workbench_demo
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/workbench/CheckDemo.cmake)
+set_tests_properties(workbench.demo PROPERTIES LABELS "unit")
