@@ -14,7 +14,7 @@ build: bootstrap
 	@cmake --build --preset default -j $(JOBS)
 
 demo: build
-	$(WORKBENCH) info
+	$(WORKBENCH) demo --out build/demo
 
 test: build
 	ctest --preset default
