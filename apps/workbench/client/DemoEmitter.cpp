@@ -211,6 +211,7 @@ IOResult DemoEmitter::Load(ILoad* iload) {
     life = settings.lifeFrames * kTicksPerFrame;
     parts.FreeAll();
     bornIndex.clear();
+    simulatedFrame = kNotSimulated;
     return IO_OK;
 }
 

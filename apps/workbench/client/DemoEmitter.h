@@ -68,6 +68,9 @@ private:
     AFCCtl* size = nullptr;
     AFCCtl* opacity = nullptr;
     GradCtl* gradient = nullptr;
+    // Last frame the parts tables hold; kNotSimulated before the first run.
+    static constexpr int kNotSimulated = -2147483647 - 1;
+    int simulatedFrame = kNotSimulated;
     // Per slot: the born index of its particle (deterministic per-particle values).
     std::vector<int> bornIndex;
 };

@@ -1,7 +1,7 @@
 // The emitter's particle system: births at a steady rate, gravity, a wind
 // jittered by lattice noise (noise3) and a per-particle gust (fBm1), and a
-// damped bounce on the ground plane y = 0. The run always starts over from
-// its first frame, so any frame is the same whichever frames came before.
+// damped bounce on the ground plane y = 0. The state at a frame is that of
+// one run from the first frame, whichever frames were asked for before.
 #include <cmath>
 #include <cstdint>
 #include "DemoEmitter.h"
@@ -50,14 +50,19 @@ void DemoEmitter::Birth(int slot, int born, int frame) {
 void DemoEmitter::Simulate(int frame) {
     const int rate = settings.birthsPerFrame;
     const int capacity = rate * settings.lifeFrames;
-    parts.FreeAll();
-    parts.SetCount(capacity);
-    bornIndex.assign(size_t(capacity), -1);
+    const int first = -settings.prerollFrames;
+    // Going on from the frame reached last takes the same steps as a run from
+    // the start; anything else starts over.
+    if (simulatedFrame == kNotSimulated || frame < simulatedFrame || parts.Count() != capacity) {
+        parts.FreeAll();
+        parts.SetCount(capacity);
+        bornIndex.assign(size_t(capacity), -1);
+        simulatedFrame = first - 1;
+    }
     life = settings.lifeFrames * kTicksPerFrame;
     if (capacity <= 0) return;
 
-    const int first = -settings.prerollFrames;
-    for (int f = first; f <= frame; ++f) {
+    for (int f = simulatedFrame + 1; f <= frame; ++f) {
         const float time = float(f) / 30.0f;
         // Move and age the living.
         for (int i = 0; i < capacity; ++i) {
@@ -93,5 +98,6 @@ void DemoEmitter::Simulate(int frame) {
             const int born = (f - first) * rate + k;
             Birth(born % capacity, born, f);
         }
+        simulatedFrame = f;
     }
 }
