@@ -11,3 +11,10 @@ add_test(NAME workbench.demo
             -DCHECK=$<TARGET_FILE:workbench_demo_check> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/workbench_demo
             -P ${CMAKE_CURRENT_SOURCE_DIR}/workbench/CheckDemo.cmake)
 set_tests_properties(workbench.demo PROPERTIES LABELS "unit")
+
+# The same pictures from 1 and 4 render threads (also run under ThreadSanitizer).
+add_test(NAME workbench.demo_threads
+    COMMAND ${CMAKE_COMMAND} -DWORKBENCH=$<TARGET_FILE:nimbrel-workbench>
+            -DOUT=${CMAKE_CURRENT_BINARY_DIR}/workbench_demo_threads
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/workbench/CheckDemoThreads.cmake)
+set_tests_properties(workbench.demo_threads PROPERTIES LABELS "unit;threads")
