@@ -5,6 +5,9 @@
 #include "AFC/AFCKnot.h"
 #include "StringTable.h"
 #include "host/Core.h"
+#include "host/Expr.h"
+#include "Noise/Noise.h"
+#include "Noise/NoiseTables.h"
 #include "platform/Resources.h"
 
 HINSTANCE hInstance = nullptr;
@@ -94,9 +97,14 @@ HINSTANCE OwnModuleHandle() {
     return static_cast<HINSTANCE>(info.dli_fbase);
 }
 
+float ExpressionNoise(float x, float y, float z) {
+    return noise3(Point3(x, y, z));
+}
+
 // The one static object of the module. Its constructor performs the
 // start-up in its documented order; function-local statics make each step's
 // objects exist exactly when the step runs, and they are destroyed in reverse.
+
 class ModuleStartup {
 public:
     ModuleStartup() {
@@ -118,12 +126,13 @@ public:
         // Ray accelerator: the module's one VozazEvu (slot) and descriptor 4.
         GetVozazEvuDesc();
 
-        // Slot: the wide noise tables.
+        // The wide noise tables, then (after the application object) the
+        // standard ones; the standard build leaves the generator seeded with 1.
+        BuildWideNoiseTables();
+        BuildStandardNoiseTables();
 
         // The application object's start-up hook.
         InitInstance();
-
-        // Slot: the standard noise tables.
     }
     ~ModuleStartup() { UnregisterStringTable(hInstance); }
 
@@ -132,6 +141,8 @@ private:
         hInstance = OwnModuleHandle();
         RegisterStringTable(hInstance, nimbrelStringTable, nimbrelStringTableCount);
         InitCustomControls(hInstance);
+        // The host's expression language answers noise() with the module's noise.
+        SetExprNoiseFunction(ExpressionNoise);
         // Slot: the platform's InitCommonControls once the platform offers it.
     }
 };

@@ -11,3 +11,11 @@
 #include "NimbrelExport.h"
 #include "Library.h"
 #include "AFC/AFCKnot.h"
+
+// Procedural noise and numerics. fmax and fmin (Noise/MinMax.h) are left out:
+// their float forms cannot share a translation unit with <math.h>.
+#include "Noise/Noise.h"
+#include "Noise/Fractal.h"
+#include "Noise/Shaping.h"
+#include "Noise/FFT.h"
+#include "Noise/QBox.h"
