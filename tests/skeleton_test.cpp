@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
 extern "C" const char* LibDescription();
-TEST(Skeleton, ModuleLinks) { EXPECT_STREQ(LibDescription(), "Nimbrel Custom Controls"); }
+TEST(Skeleton, ModuleLinks) {
+    EXPECT_STREQ(LibDescription(), "Nimbrel Custom Controls");
+}

@@ -9,6 +9,7 @@
 #include "host/Assert.h"
 #include "host/ClassDesc.h"
 #include "host/Reference.h"
+#include "ReferenceInternal.h"
 
 namespace {
 constexpr char kMagic[4] = {'N', 'B', 'S', 'C'};
@@ -97,6 +98,9 @@ class MemoryLoad : public ILoad {
 public:
     MemoryLoad(const std::uint8_t* data, std::size_t size) : data_(data) {
         frames_.push_back({0, size, 0, 0, true, {}});
+    }
+    ~MemoryLoad() override {
+        for (PostLoadCallback* cb : callbacks_) cb->DeleteThis();
     }
 
     IOResult OpenChunk() override {
@@ -265,7 +269,21 @@ std::unique_ptr<ISave> CreateMemorySave() {
 
 std::vector<std::uint8_t> TakeSavedBytes(ISave* isave) {
     auto* m = dynamic_cast<MemorySave*>(isave);
-    return m ? m->Take() : std::vector<std::uint8_t>();
+    return m && m->Good() ? m->Take() : std::vector<std::uint8_t>();
+}
+
+std::unique_ptr<ILoad> CreateMemoryLoad(const std::uint8_t* data, std::size_t size) {
+    return std::make_unique<MemoryLoad>(data, size);
+}
+
+void RunPostLoadCallbacks(ILoad* iload) {
+    auto* m = dynamic_cast<MemoryLoad*>(iload);
+    if (!m) return;
+    std::vector<PostLoadCallback*> callbacks = m->TakeCallbacks();
+    std::stable_sort(callbacks.begin(), callbacks.end(),
+                     [](PostLoadCallback* a, PostLoadCallback* b) { return a->Priority() < b->Priority(); });
+    for (PostLoadCallback* cb : callbacks) cb->proc(iload);
+    for (PostLoadCallback* cb : callbacks) cb->DeleteThis();
 }
 
 IOResult SaveScene(const std::vector<ReferenceTarget*>& roots, std::vector<std::uint8_t>& out) {
@@ -351,6 +369,7 @@ IOResult LoadScene(const std::uint8_t* data, std::size_t size, std::vector<Refer
         for (LoadedObject& o : objects)
             if (o.object) o.object->DeleteThis();
         for (PostLoadCallback* cb : load.TakeCallbacks()) cb->DeleteThis();
+        objects.clear();
         return IO_ERROR;
     };
 
@@ -404,11 +423,7 @@ IOResult LoadScene(const std::uint8_t* data, std::size_t size, std::vector<Refer
             else if (o.object->GetReference(int(i)))
                 o.object->DeleteReference(int(i));
         }
-    std::vector<PostLoadCallback*> callbacks = load.TakeCallbacks();
-    std::stable_sort(callbacks.begin(), callbacks.end(),
-                     [](PostLoadCallback* a, PostLoadCallback* b) { return a->Priority() < b->Priority(); });
-    for (PostLoadCallback* cb : callbacks) cb->proc(&load);
-    for (PostLoadCallback* cb : callbacks) cb->DeleteThis();
+    RunPostLoadCallbacks(&load);
     for (std::uint32_t r : rootIndex) roots.push_back(objects[r].object);
     return IO_OK;
 }

@@ -62,6 +62,11 @@ public:
 // by tests that build fixtures chunk by chunk).
 std::unique_ptr<ISave> CreateMemorySave();
 std::vector<std::uint8_t> TakeSavedBytes(ISave* isave);
+// Reads chunks from `data` (not copied; it must outlive the reader). Post-load
+// callbacks registered with it are run, in priority order, and deleted by
+// RunPostLoadCallbacks, or only deleted when the reader goes.
+std::unique_ptr<ILoad> CreateMemoryLoad(const std::uint8_t* data, std::size_t size);
+void RunPostLoadCallbacks(ILoad* iload);
 
 // Writes `roots` and every target reachable through their references.
 IOResult SaveScene(const std::vector<ReferenceTarget*>& roots, std::vector<std::uint8_t>& out);
