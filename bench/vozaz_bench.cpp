@@ -280,7 +280,8 @@ void RegisterAll() {
                 benchmark::RegisterBenchmark(("nearest" + rays + "/brute/" + sc).c_str(), BruteNearest, s.get,
                                              primary)
                     ->Unit(benchmark::kMillisecond)
-                    ->MinTime(0.3);
+                    ->MinTime(0.3)
+                    ->UseRealTime();
         }
     }
 }
