@@ -1,0 +1,226 @@
+// Voxel grid levels: sizing, insertion of face boxes, compaction of the cell
+// lists and the refinement of crowded cells into finer grids.
+#include <cmath>
+#include <cstring>
+#include <new>
+#include "VozazEvu/GridMath.h"
+#include "VozazEvu/VozazEvu.h"
+
+namespace {
+
+// Margin that puts a face lying on a cell border into the cells on both sides.
+constexpr float kBorderMargin = 0.00001f;
+// Lists grow whenever their count reaches a multiple of this.
+constexpr int kListStep = 100;
+
+Box3 EmptyBox() {
+    return Box3(Point3(kEmptyBoxMin, kEmptyBoxMin, kEmptyBoxMin),
+                Point3(-kEmptyBoxMin, -kEmptyBoxMin, -kEmptyBoxMin));
+}
+
+int AppendFace(Cell* cell, int g) {
+    if (cell->count % kListStep == 0) {
+        int capacity = cell->count == 0 ? kListStep : 2 * cell->count;
+        int* grown = new (std::nothrow) int[size_t(capacity)];
+        if (!grown) return -1;
+        if (cell->count > 0) std::memcpy(grown, cell->faces, sizeof(int) * size_t(cell->count));
+        delete[] cell->faces;
+        cell->faces = grown;
+    }
+    cell->faces[cell->count++] = g;
+    return 0;
+}
+
+} // namespace
+
+Cell::Cell() : subGrid(nullptr), faces(nullptr), count(0) {}
+
+Cell::~Cell() {
+    delete subGrid;
+    subGrid = nullptr;
+    faces = nullptr;
+    count = 0;
+}
+
+struct VoxelGrid::CellBlock {
+    static constexpr int kCells = 64;
+    Cell cells[kCells];
+    int used = 0;
+    CellBlock* next = nullptr;
+};
+
+VoxelGrid::VoxelGrid()
+    : owner(nullptr), nx(0), ny(0), nz(0), cellSize(0.0f, 0.0f, 0.0f), maxDepth(0), maxFacesPerVoxel(0),
+      maxWidth(0), strideX(0), strideY(0), cells(nullptr), cellCount(0), bounds(EmptyBox()),
+      cellBlocks(nullptr), listPool(nullptr) {}
+
+VoxelGrid::~VoxelGrid() {
+    Reset();
+}
+
+Cell* VoxelGrid::NewCell() {
+    if (!cellBlocks || cellBlocks->used == CellBlock::kCells) {
+        auto* block = new (std::nothrow) CellBlock;
+        if (!block) return nullptr;
+        block->next = cellBlocks;
+        cellBlocks = block;
+    }
+    return &cellBlocks->cells[cellBlocks->used++];
+}
+
+void VoxelGrid::FreeCells() {
+    if (cells) {
+        for (int i = 0; i < cellCount; ++i) {
+            Cell* c = cells[i];
+            // Before compaction every list is its own allocation.
+            if (c && !listPool) delete[] c->faces;
+        }
+    }
+    delete[] listPool;
+    listPool = nullptr;
+    while (cellBlocks) {
+        CellBlock* next = cellBlocks->next;
+        delete cellBlocks; // the cells' destructors free their sub-grids
+        cellBlocks = next;
+    }
+    delete[] cells;
+    cells = nullptr;
+}
+
+void VoxelGrid::Reset() {
+    FreeCells();
+    cellCount = 0;
+    nx = ny = nz = 0;
+    bounds = EmptyBox();
+}
+
+int VoxelGrid::Setup(int n) {
+    Point3 d = bounds.pmax - bounds.pmin;
+    float volume = d.x * d.y * d.z;
+    int counts[3] = {1, 1, 1};
+    // A block holding a width below 1 still gets one cell per axis.
+    const int width = maxWidth < 1 ? 1 : maxWidth;
+    // A flat or empty region (or no face) has no usable cube edge: one cell.
+    if (volume > 0.0f && n > 0 && std::isfinite(volume)) {
+        float h = std::cbrt(volume / float(n));
+        for (int a = 0; a < 3; ++a) {
+            float cellsAlong = d[a] / h;
+            int c = cellsAlong >= float(width) ? width : int(cellsAlong);
+            counts[a] = c < 1 ? 1 : c;
+        }
+    }
+    nx = counts[0];
+    ny = counts[1];
+    nz = counts[2];
+    strideX = ny * nz;
+    strideY = nz;
+    cellSize = Point3(d.x / float(nx), d.y / float(ny), d.z / float(nz));
+    cellCount = nx * ny * nz;
+    cells = new (std::nothrow) Cell*[size_t(cellCount)]();
+    if (!cells) {
+        cellCount = 0;
+        return -1;
+    }
+    return 0;
+}
+
+int VoxelGrid::InsertFace(int g, const Box3& box) {
+    if (!cells) return -1;
+    const int n[3] = {nx, ny, nz};
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = CellIndex((box.pmin[a] - bounds.pmin[a]) / cellSize[a] - kBorderMargin, n[a]);
+        hi[a] = CellIndex((box.pmax[a] - bounds.pmin[a]) / cellSize[a] + kBorderMargin, n[a]);
+    }
+    for (int i = lo[0]; i <= hi[0]; ++i) {
+        for (int j = lo[1]; j <= hi[1]; ++j) {
+            Cell** row = cells + i * strideX + j * strideY;
+            for (int k = lo[2]; k <= hi[2]; ++k) {
+                Cell*& c = row[k];
+                if (!c) {
+                    c = NewCell();
+                    if (!c) return -1;
+                }
+                if (AppendFace(c, g) != 0) return -1;
+            }
+        }
+    }
+    return 0;
+}
+
+void VoxelGrid::Compact() {
+    if (!cells || listPool) return;
+    size_t total = 0;
+    for (int i = 0; i < cellCount; ++i)
+        if (cells[i]) total += size_t(cells[i]->count);
+    if (total == 0) return;
+    int* pool = new (std::nothrow) int[total];
+    if (!pool) return; // the lists stay as they are: larger, still correct
+    size_t at = 0;
+    for (int i = 0; i < cellCount; ++i) {
+        Cell* c = cells[i];
+        if (!c) continue;
+        if (c->count > 0) std::memcpy(pool + at, c->faces, sizeof(int) * size_t(c->count));
+        delete[] c->faces;
+        c->faces = c->count > 0 ? pool + at : nullptr;
+        at += size_t(c->count);
+    }
+    listPool = pool;
+}
+
+void VoxelGrid::Subdivide(int depth) {
+    if (!cells || depth + 1 > maxDepth) return;
+    for (int i = 0; i < nx; ++i) {
+        for (int j = 0; j < ny; ++j) {
+            for (int k = 0; k < nz; ++k) {
+                Cell* c = cells[i * strideX + j * strideY + k];
+                if (!c || c->count <= maxFacesPerVoxel) continue;
+                Point3 ijk(i, j, k);
+                Point3 margin(kBorderMargin, kBorderMargin, kBorderMargin);
+                Box3 cellBox(bounds.pmin + ijk * cellSize - margin,
+                             bounds.pmin + (ijk + Point3(1, 1, 1)) * cellSize + margin);
+                float diagonal = (cellBox.pmax - cellBox.pmin).Length();
+
+                Box3 united = EmptyBox();
+                int small = 0;
+                for (int f = 0; f < c->count; ++f) {
+                    Box3 fb = owner->FaceWorldBox(c->faces[f]);
+                    united += fb.pmin;
+                    united += fb.pmax;
+                    if ((fb.pmax - fb.pmin).Length() < diagonal * 0.5f) ++small;
+                }
+                if (float(small) / float(c->count) < 0.5f) continue;
+
+                auto* sub = new (std::nothrow) VoxelGrid;
+                if (!sub) continue;
+                sub->maxDepth = maxDepth;
+                sub->maxFacesPerVoxel = maxFacesPerVoxel;
+                sub->maxWidth = maxWidth;
+                sub->owner = owner;
+                sub->Reset();
+                for (int a = 0; a < 3; ++a) {
+                    sub->bounds.pmax[a] = std::min(united.pmax[a], cellBox.pmax[a]);
+                    sub->bounds.pmin[a] = std::max(united.pmin[a], cellBox.pmin[a]);
+                }
+                if (sub->Setup(c->count) != 0) {
+                    delete sub;
+                    continue;
+                }
+                bool filled = true;
+                for (int f = 0; f < c->count && filled; ++f)
+                    filled = sub->InsertFace(c->faces[f], owner->FaceWorldBox(c->faces[f])) == 0;
+                if (!filled) {
+                    delete sub; // keep the cell a leaf rather than lose faces
+                    continue;
+                }
+                sub->Compact();
+                // The list lives in this grid's pool (or alone before compaction).
+                if (!listPool) delete[] c->faces;
+                c->faces = nullptr;
+                c->count = 0;
+                c->subGrid = sub;
+                sub->Subdivide(depth + 1);
+            }
+        }
+    }
+}
