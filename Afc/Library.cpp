@@ -8,6 +8,7 @@
 #include "host/Expr.h"
 #include "Noise/Noise.h"
 #include "Noise/NoiseTables.h"
+#include "VozazEvu/VozazEvu.h"
 #include "platform/Resources.h"
 
 HINSTANCE hInstance = nullptr;
@@ -74,8 +75,8 @@ public:
 
 class VozazEvuClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
-    // Slot: the module's one accelerator (GetNewRRay) once it lands.
-    void* Create(BOOL) override { return nullptr; }
+    // Not a new object: every caller shares the module's one accelerator.
+    void* Create(BOOL) override { return static_cast<ReferenceTarget*>(GetNewRRay()); }
     const char* ClassName() override { return GetString(30705); }
     Class_ID ClassID() override { return VOZAZEVU_CLASS_ID; }
     const char* Category() override { return "Nimbrel"; }
@@ -123,7 +124,8 @@ public:
         GetGradKeyDesc();
         GetGradCtlDesc();
 
-        // Ray accelerator: the module's one VozazEvu (slot) and descriptor 4.
+        // Ray accelerator: the module's one VozazEvu and descriptor 4.
+        VozazEvuStartup();
         GetVozazEvuDesc();
 
         // The wide noise tables, then (after the application object) the
@@ -134,7 +136,10 @@ public:
         // The application object's start-up hook.
         InitInstance();
     }
-    ~ModuleStartup() { UnregisterStringTable(hInstance); }
+    ~ModuleStartup() {
+        VozazEvuShutdown();
+        UnregisterStringTable(hInstance);
+    }
 
 private:
     static void InitInstance() {

@@ -19,3 +19,6 @@
 #include "Noise/Shaping.h"
 #include "Noise/FFT.h"
 #include "Noise/QBox.h"
+
+// The ray accelerator and the render interfaces it reads.
+#include "VozazEvu/VozazEvu.h"
