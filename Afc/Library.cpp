@@ -9,6 +9,10 @@
 #include "Gradient/GradCtl.h"
 #include "StringTable.h"
 #include "host/Core.h"
+#include "host/Expr.h"
+#include "Noise/Noise.h"
+#include "Noise/NoiseTables.h"
+#include "VozazEvu/VozazEvu.h"
 #include "platform/Resources.h"
 
 HINSTANCE hInstance = nullptr;
@@ -79,8 +83,8 @@ public:
 
 class VozazEvuClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
-    // Slot: the module's one accelerator (GetNewRRay) once it lands.
-    void* Create(BOOL) override { return nullptr; }
+    // Not a new object: every caller shares the module's one accelerator.
+    void* Create(BOOL) override { return static_cast<ReferenceTarget*>(GetNewRRay()); }
     const char* ClassName() override { return GetString(30705); }
     Class_ID ClassID() override { return VOZAZEVU_CLASS_ID; }
     const char* Category() override { return "Nimbrel"; }
@@ -101,9 +105,14 @@ HINSTANCE OwnModuleHandle() {
     return static_cast<HINSTANCE>(info.dli_fbase);
 }
 
+float ExpressionNoise(float x, float y, float z) {
+    return noise3(Point3(x, y, z));
+}
+
 // The one static object of the module. Its constructor performs the
 // start-up in its documented order; function-local statics make each step's
 // objects exist exactly when the step runs, and they are destroyed in reverse.
+
 class ModuleStartup {
 public:
     ModuleStartup() {
@@ -124,23 +133,30 @@ public:
         GetGradKeyPBDesc();
         GetGradCtlDesc();
 
-        // Ray accelerator: the module's one VozazEvu (slot) and descriptor 4.
+        // Ray accelerator: the module's one VozazEvu and descriptor 4.
+        VozazEvuStartup();
         GetVozazEvuDesc();
 
-        // Slot: the wide noise tables.
+        // The wide noise tables, then (after the application object) the
+        // standard ones; the standard build leaves the generator seeded with 1.
+        BuildWideNoiseTables();
+        BuildStandardNoiseTables();
 
         // The application object's start-up hook.
         InitInstance();
-
-        // Slot: the standard noise tables.
     }
-    ~ModuleStartup() { UnregisterStringTable(hInstance); }
+    ~ModuleStartup() {
+        VozazEvuShutdown();
+        UnregisterStringTable(hInstance);
+    }
 
 private:
     static void InitInstance() {
         hInstance = OwnModuleHandle();
         RegisterStringTable(hInstance, nimbrelStringTable, nimbrelStringTableCount);
         InitCustomControls(hInstance);
+        // The host's expression language answers noise() with the module's noise.
+        SetExprNoiseFunction(ExpressionNoise);
         // Slot: the platform's InitCommonControls once the platform offers it.
     }
 };

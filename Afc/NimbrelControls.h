@@ -12,3 +12,14 @@
 #include "Library.h"
 #include "AFC/AFCKnot.h"
 #include "AFC/AFCCtl.h"
+
+// Procedural noise and numerics. fmax and fmin (Noise/MinMax.h) are left out:
+// their float forms cannot share a translation unit with <math.h>.
+#include "Noise/Noise.h"
+#include "Noise/Fractal.h"
+#include "Noise/Shaping.h"
+#include "Noise/FFT.h"
+#include "Noise/QBox.h"
+
+// The ray accelerator and the render interfaces it reads.
+#include "VozazEvu/VozazEvu.h"

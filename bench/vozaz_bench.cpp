@@ -55,7 +55,26 @@ RTCScene BuildEmbree(RTCDevice device, Scene& s) {
     return scene;
 }
 
+// Scenes prepared so far, released before main returns: the accelerator
+// holds host references, which are released while the host still runs.
+std::vector<BenchScene*>& PreparedScenes() {
+    static std::vector<BenchScene*> scenes;
+    return scenes;
+}
+
+void ReleaseScenes() {
+    for (BenchScene* b : PreparedScenes()) {
+        b->ours.reset();
+        rtcReleaseScene(b->embree);
+        rtcReleaseDevice(b->device);
+        b->embree = nullptr;
+        b->device = nullptr;
+    }
+    PreparedScenes().clear();
+}
+
 void Prepare(BenchScene& b) {
+    PreparedScenes().push_back(&b);
     b.tris = CollectTriangles(b.scene.rgc);
     b.box = SceneBox(b.tris);
     b.primary = CameraRays(b.box, 256, 256);
@@ -261,7 +280,8 @@ void RegisterAll() {
                 benchmark::RegisterBenchmark(("nearest" + rays + "/brute/" + sc).c_str(), BruteNearest, s.get,
                                              primary)
                     ->Unit(benchmark::kMillisecond)
-                    ->MinTime(0.3);
+                    ->MinTime(0.3)
+                    ->UseRealTime();
         }
     }
 }
@@ -274,5 +294,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ReleaseScenes();
     return 0;
 }

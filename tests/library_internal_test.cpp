@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include "host/Expr.h"
+#include "Noise/Noise.h"
 #include <cstring>
 #include <string>
 #include "AFC/AFCKnot.h"
@@ -114,4 +116,13 @@ TEST(ClassRegistry, OneCallRegistersTheLinkedModule) {
     std::string error;
     EXPECT_FALSE(registry.LoadModule("/nonexistent/libNothing.so", &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(ModuleStartup, ExpressionNoiseIsTheModulesNoise) {
+    Expr expr;
+    ASSERT_EQ(expr.load("noise(0.3, 1.7, 2.25)"), 0);
+    float answer = 0.0f;
+    ASSERT_EQ(expr.eval(&answer, 0, nullptr), 0);
+    EXPECT_EQ(answer, noise3(Point3(0.3f, 1.7f, 2.25f)));
+    EXPECT_NE(answer, 0.0f);
 }

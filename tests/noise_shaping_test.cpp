@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Noise/Shaping.h"
+#include "Noise/MinMax.h"
 
 namespace {
 

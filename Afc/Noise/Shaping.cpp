@@ -1,4 +1,5 @@
 #include "Noise/Shaping.h"
+#include "Noise/MinMax.h"
 
 #include <climits>
 #include <cmath>

@@ -1,12 +1,7 @@
 #pragma once
 // Small scalar shaping functions for procedural textures and particle effects.
 // They keep no state (but setdebug's flag) and may run on any thread.
-//
-// fmax and fmin take floats and live in the global namespace beside the C
-// library's double forms. <cmath> comes first so that its own float forms
-// stay in std; a file that also includes <math.h> (which brings those into
-// the global namespace) should include this header in another translation unit.
-#include <cmath>
+// fmax and fmin are in Noise/MinMax.h.
 
 #include "NimbrelExport.h"
 
@@ -15,8 +10,6 @@
 NIMBREL_EXPORT int FLOOR(float x);
 // x - FLOOR(x): in [0, 1) for x >= 0, in (0, 1] for x < 0.
 NIMBREL_EXPORT float frac(float x);
-NIMBREL_EXPORT float fmax(float a, float b);
-NIMBREL_EXPORT float fmin(float a, float b);
 // a if x < a, b if x > b, else x.
 NIMBREL_EXPORT float clamp(float x, float a, float b);
 // clamp((x - a) / (b - a), 0, 1).

@@ -1,6 +1,7 @@
 // Ray queries: the front-to-back walk through the voxel grids, the test of
 // the remembered cell, the triangle test and the hit records.
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include "VozazEvu/GridMath.h"
@@ -234,6 +235,10 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
         else
             axis = tNext[1] < tNext[2] ? 1 : 2;
         const float tExit = tNext[axis];
+        // The next cell's slot, while this cell is visited (harmless past the ends).
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(cells) +
+                                          sizeof(Cell*) * uintptr_t(index + sign[axis] * stride[axis])));
 
         if (pruneNearest && tCellEntry > current + stopSlack) break;
         Cell* cell = cells[index];

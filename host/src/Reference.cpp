@@ -26,11 +26,16 @@ struct ReferenceSystem {
     static void Release(ReferenceTarget* t) {
         if (!t->dependents_.empty() || t->deleting_) return;
         t->deleting_ = true;
-        thread_local std::vector<ReferenceTarget*> pending;
-        thread_local bool draining = false;
-        pending.push_back(t);
-        if (draining) return;
-        draining = true;
+        // The list lives on the outermost release's stack; only a plain
+        // pointer is thread-local, so releases made while static objects are
+        // destroyed at exit never touch a list that is already gone.
+        thread_local std::vector<ReferenceTarget*>* active = nullptr;
+        if (active) {
+            active->push_back(t);
+            return;
+        }
+        std::vector<ReferenceTarget*> pending{t};
+        active = &pending;
         while (!pending.empty()) {
             ReferenceTarget* next = pending.back();
             pending.pop_back();
@@ -40,7 +45,7 @@ struct ReferenceSystem {
             }
             next->DeleteThis();
         }
-        draining = false;
+        active = nullptr;
     }
     // Would m -> t close a loop, i.e. does t (through what it holds) reach m?
     static bool ReachesMaker(ReferenceTarget* t, ReferenceMaker* m) {

@@ -12,3 +12,7 @@
 #include "host/ClassDesc.h"
 #include "host/Hold.h"
 #include "host/Core.h"
+#include "host/INode.h"
+#include "host/Mesh.h"
+#include "host/Mtl.h"
+#include "host/Render.h"
