@@ -157,21 +157,23 @@ int RunDemo(const CommandLine& cl) {
 
     // Frames.
     RenderTotals totals;
-    std::vector<RgbImage> frames;
-    frames.reserve(size_t(o.frames));
+    // Only the thumbnails and the last frame are kept.
+    std::vector<RgbImage> thumbnails;
+    thumbnails.reserve(size_t(o.frames));
+    RgbImage lastFrame;
     {
         ProgressBar bar("rendering", o.frames);
         for (int f = 0; f < o.frames; ++f) {
-            frames.push_back(
-                RenderFrame(scene, *emitter, emitterNode, f * kTicksPerFrame, o.threads, totals));
+            lastFrame = RenderFrame(scene, *emitter, emitterNode, f * kTicksPerFrame, o.threads, totals);
             char name[32];
             std::snprintf(name, sizeof name, "frame_%03d.png", f);
-            if (!WritePng((out / name).string(), frames.back(), error)) return Fail(error);
+            if (!WritePng((out / name).string(), lastFrame, error)) return Fail(error);
+            thumbnails.push_back(Thumbnail(lastFrame));
             bar.Step(f + 1);
         }
     }
     const std::string sheetPath = (out / "contact_sheet.png").string();
-    if (!WritePng(sheetPath, ContactSheet(frames), error)) return Fail(error);
+    if (!WritePng(sheetPath, ContactSheet(thumbnails), error)) return Fail(error);
 
     // Scene, presets, gradient file.
     const std::string scenePath = (out / "demo.nbsc").string();
@@ -199,7 +201,7 @@ int RunDemo(const CommandLine& cl) {
             return Fail(scenePath + " does not hold the emitter, its controls and its node");
         RenderTotals again;
         RgbImage frame = RenderFrame(scene, *reloaded, reloadedNode, last * kTicksPerFrame, o.threads, again);
-        const RgbImage& first = frames.back();
+        const RgbImage& first = lastFrame;
         identical = frame.width == first.width && frame.height == first.height && frame.rgb == first.rgb;
         if (!identical && frame.rgb.size() == first.rgb.size())
             for (size_t i = 0; i < frame.rgb.size(); i += 3)

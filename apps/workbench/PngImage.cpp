@@ -44,13 +44,35 @@ bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
     return true;
 }
 
-RgbImage ContactSheet(const std::vector<RgbImage>& frames, int maxThumbWidth) {
+RgbImage Thumbnail(const RgbImage& frame, int maxWidth) {
+    const int factor = std::max(1, (frame.width + maxWidth - 1) / std::max(1, maxWidth));
+    RgbImage t;
+    t.width = frame.width / factor;
+    t.height = frame.height / factor;
+    t.rgb.resize(size_t(t.width) * size_t(t.height) * 3);
+    const int area = factor * factor;
+    for (int y = 0; y < t.height; ++y)
+        for (int x = 0; x < t.width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                int sum = 0;
+                for (int sy = 0; sy < factor; ++sy)
+                    for (int sx = 0; sx < factor; ++sx)
+                        sum += frame.rgb[(size_t(y * factor + sy) * size_t(frame.width) +
+                                          size_t(x * factor + sx)) *
+                                             3 +
+                                         size_t(k)];
+                t.rgb[(size_t(y) * size_t(t.width) + size_t(x)) * 3 + size_t(k)] =
+                    std::uint8_t((sum + area / 2) / area);
+            }
+    return t;
+}
+
+RgbImage ContactSheet(const std::vector<RgbImage>& thumbnails) {
     RgbImage sheet;
-    if (frames.empty()) return sheet;
-    const int fw = frames[0].width, fh = frames[0].height;
-    const int factor = std::max(1, (fw + maxThumbWidth - 1) / maxThumbWidth);
-    const int tw = fw / factor, th = fh / factor;
-    const int n = int(frames.size());
+    if (thumbnails.empty()) return sheet;
+    const int tw = thumbnails[0].width, th = thumbnails[0].height;
+    if (tw <= 0 || th <= 0) return sheet;
+    const int n = int(thumbnails.size());
     const int columns = std::max(1, int(std::ceil(std::sqrt(double(n) * 4.0 / 3.0 * th / tw))));
     const int rows = (n + columns - 1) / columns;
     constexpr int kGap = 2;
@@ -58,21 +80,13 @@ RgbImage ContactSheet(const std::vector<RgbImage>& frames, int maxThumbWidth) {
     sheet.height = rows * th + (rows + 1) * kGap;
     sheet.rgb.assign(size_t(sheet.width) * size_t(sheet.height) * 3, 24);
     for (int i = 0; i < n; ++i) {
-        const RgbImage& f = frames[size_t(i)];
-        if (f.width != fw || f.height != fh) continue;
+        const RgbImage& t = thumbnails[size_t(i)];
+        if (t.width != tw || t.height != th) continue;
         const int ox = kGap + (i % columns) * (tw + kGap), oy = kGap + (i / columns) * (th + kGap);
         for (int y = 0; y < th; ++y)
-            for (int x = 0; x < tw; ++x)
-                for (int k = 0; k < 3; ++k) {
-                    int sum = 0; // box filter over factor x factor source pixels
-                    for (int sy = 0; sy < factor; ++sy)
-                        for (int sx = 0; sx < factor; ++sx)
-                            sum +=
-                                f.rgb[(size_t(y * factor + sy) * size_t(fw) + size_t(x * factor + sx)) * 3 +
-                                      size_t(k)];
-                    sheet.rgb[(size_t(oy + y) * size_t(sheet.width) + size_t(ox + x)) * 3 + size_t(k)] =
-                        std::uint8_t((sum + factor * factor / 2) / (factor * factor));
-                }
+            std::copy_n(t.rgb.begin() + std::ptrdiff_t(size_t(y) * size_t(tw) * 3), size_t(tw) * 3,
+                        sheet.rgb.begin() +
+                            std::ptrdiff_t((size_t(oy + y) * size_t(sheet.width) + size_t(ox)) * 3));
     }
     return sheet;
 }

@@ -13,6 +13,9 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
 // Decodes any PNG into 8-bit RGB (palette, grey and alpha are converted).
 bool ReadPng(const std::string& path, RgbImage& image, std::string& error);
 
-// Frames side by side in a grid (about 4:3 overall), each scaled down by a
-// whole factor so that a thumbnail is at most maxThumbWidth wide.
-RgbImage ContactSheet(const std::vector<RgbImage>& frames, int maxThumbWidth = 160);
+// A frame scaled down by the least whole factor (box filter) that makes it at
+// most maxWidth wide.
+RgbImage Thumbnail(const RgbImage& frame, int maxWidth = 160);
+// Thumbnails of one size side by side in a grid of about 4:3 overall, on a
+// dark background with 2-pixel gaps.
+RgbImage ContactSheet(const std::vector<RgbImage>& thumbnails);

@@ -30,16 +30,17 @@ int main(int argc, char** argv) {
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), frames = std::atoi(argv[3]);
     const std::string dirs[2] = {argv[4], argv[5]};
     std::string error;
-    std::vector<RgbImage> decoded[2];
+    std::vector<RgbImage> decoded[2], thumbnails[2];
     for (int d = 0; d < 2; ++d) {
         for (int f = 0; f < frames; ++f) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame_%03d.png", f);
             RgbImage image;
             if (!Load(dirs[d] + name, w, h, image, error)) return Fail(error);
+            thumbnails[d].push_back(Thumbnail(image));
             decoded[d].push_back(std::move(image));
         }
-        const RgbImage expected = ContactSheet(decoded[d]);
+        const RgbImage expected = ContactSheet(thumbnails[d]);
         RgbImage sheet;
         if (!Load(dirs[d] + "/contact_sheet.png", expected.width, expected.height, sheet, error))
             return Fail(error);

@@ -63,7 +63,7 @@ public:
 private:
     // Brings the parts tables to frame `frame` (from the start of the run).
     void Simulate(int frame);
-    void Birth(int slot, int bornIndex, int frame);
+    void Birth(int slot, int born);
 
     AFCCtl* size = nullptr;
     AFCCtl* opacity = nullptr;

@@ -29,7 +29,7 @@ float Hash01(int seed, int index, int channel) {
 }
 } // namespace
 
-void DemoEmitter::Birth(int slot, int born, int frame) {
+void DemoEmitter::Birth(int slot, int born) {
     const int seed = settings.seed;
     const float angle = 2.0f * kPi * Hash01(seed, born, 0);
     const float r = kEmitterRadius * std::sqrt(Hash01(seed, born, 1));
@@ -44,7 +44,6 @@ void DemoEmitter::Birth(int slot, int born, int frame) {
     parts.vels[slot] = v / float(kTicksPerFrame);
     parts.ages[slot] = TimeValue(head * kTicksPerFrame);
     bornIndex[size_t(slot)] = born;
-    (void)frame;
 }
 
 void DemoEmitter::Simulate(int frame) {
@@ -96,7 +95,7 @@ void DemoEmitter::Simulate(int frame) {
         // Births of this frame take the slots of the particles born one life ago.
         for (int k = 0; k < rate; ++k) {
             const int born = (f - first) * rate + k;
-            Birth(born % capacity, born, f);
+            Birth(born % capacity, born);
         }
         simulatedFrame = f;
     }
