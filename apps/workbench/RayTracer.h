@@ -1,8 +1,10 @@
 #pragma once
 // The workbench's renderer: primary visibility and a sun shadow ray per
-// pixel, traced from several threads through the client's shading queries
-// (which go to the module's ray accelerator). Each pixel depends on nothing
-// but its own rays, so the picture is the same for any thread count.
+// sample, traced from several threads through the client's shading queries
+// (which go to the module's ray accelerator). One sample at each pixel centre,
+// then four more at pixels whose neighbours saw another surface or another
+// side of a shadow border. Each pixel depends only on its own rays and on
+// the centre pass, so the picture is the same for any thread count.
 #include <cstdint>
 #include <vector>
 #include "DemoClient.h"
