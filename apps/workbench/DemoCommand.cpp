@@ -122,6 +122,42 @@ struct TargetDeleter {
 };
 using TargetPtr = std::unique_ptr<ReferenceTarget, TargetDeleter>;
 
+struct ReloadResult {
+    size_t differing = 0; // pixels that differ (all of them when the sizes differ)
+};
+
+// Reads the scene file into fresh objects (the classes recreated through the
+// registry), renders the frame at t from them and compares it with `expected`.
+// False with `error` set when the file does not hold the emitter, its controls
+// and its node.
+bool ReloadAndCompare(const DemoSession& session, DemoScene& scene, const std::string& scenePath, TimeValue t,
+                      int threads, const RgbImage& expected, ReloadResult& result, std::string& error) {
+    std::vector<ReferenceTarget*> roots;
+    if (LoadSceneFile(scenePath.c_str(), roots) != IO_OK) {
+        error = "cannot reload " + scenePath;
+        return false;
+    }
+    std::vector<TargetPtr> owned;
+    for (ReferenceTarget* r : roots) owned.emplace_back(r);
+    IDemoEmitter* emitter = roots.size() == 2 ? session.Emitter(roots[0]) : nullptr;
+    auto* node = roots.size() == 2 ? dynamic_cast<INode*>(roots[1]) : nullptr;
+    if (!emitter || !node || !emitter->HasControls()) {
+        error = scenePath + " does not hold the emitter, its controls and its node";
+        return false;
+    }
+    RenderTotals totals;
+    const RgbImage frame = RenderFrame(scene, *emitter, node, t, threads, totals);
+    if (frame.width != expected.width || frame.height != expected.height) {
+        result.differing = size_t(expected.width) * size_t(expected.height);
+        return true;
+    }
+    result.differing = 0;
+    for (size_t i = 0; i + 2 < frame.rgb.size(); i += 3)
+        result.differing += frame.rgb[i] != expected.rgb[i] || frame.rgb[i + 1] != expected.rgb[i + 1] ||
+                            frame.rgb[i + 2] != expected.rgb[i + 2];
+    return true;
+}
+
 } // namespace
 
 int RunDemo(const CommandLine& cl) {
@@ -185,30 +221,16 @@ int RunDemo(const CommandLine& cl) {
     if (!emitter->WritePresets(presetPath.c_str())) return Fail("cannot write " + presetPath);
     if (!emitter->WriteGradientFile(gradientPath.c_str())) return Fail("cannot write " + gradientPath);
 
-    // Reload into fresh objects and render the last frame again.
     const int last = o.frames - 1;
-    bool identical = false;
-    size_t differing = 0;
+    ReloadResult reload;
     {
         ProgressBar bar("reload check", 1);
-        std::vector<ReferenceTarget*> roots;
-        if (LoadSceneFile(scenePath.c_str(), roots) != IO_OK) return Fail("cannot reload " + scenePath);
-        std::vector<TargetPtr> owned;
-        for (ReferenceTarget* r : roots) owned.emplace_back(r);
-        IDemoEmitter* reloaded = roots.size() == 2 ? session.Emitter(roots[0]) : nullptr;
-        auto* reloadedNode = roots.size() == 2 ? dynamic_cast<INode*>(roots[1]) : nullptr;
-        if (!reloaded || !reloadedNode || !reloaded->HasControls())
-            return Fail(scenePath + " does not hold the emitter, its controls and its node");
-        RenderTotals again;
-        RgbImage frame = RenderFrame(scene, *reloaded, reloadedNode, last * kTicksPerFrame, o.threads, again);
-        const RgbImage& first = lastFrame;
-        identical = frame.width == first.width && frame.height == first.height && frame.rgb == first.rgb;
-        if (!identical && frame.rgb.size() == first.rgb.size())
-            for (size_t i = 0; i < frame.rgb.size(); i += 3)
-                differing += frame.rgb[i] != first.rgb[i] || frame.rgb[i + 1] != first.rgb[i + 1] ||
-                             frame.rgb[i + 2] != first.rgb[i + 2];
+        if (!ReloadAndCompare(session, scene, scenePath, last * kTicksPerFrame, o.threads, lastFrame, reload,
+                              error))
+            return Fail(error);
         bar.Step(1);
     }
+    const bool identical = reload.differing == 0;
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const std::uint64_t rays = totals.trace.rays + totals.particleRays;
@@ -236,7 +258,7 @@ int RunDemo(const CommandLine& cl) {
             last);
     else
         std::printf("  reload check  FAILED: the reloaded scene renders frame %d with %zu differing pixels\n",
-                    last, differing);
+                    last, reload.differing);
     std::printf("  time          %.1fs\n", wall);
     return identical ? 0 : 1;
 }
