@@ -14,10 +14,10 @@
 // ParticlePosition(t, -1) switch ParticleLife between identifiers and life
 // spans (see host/Particles.h).
 //
-// Misuse goes to the host's assertion report, never to a fault: a null node
-// counts as the identity transform; a null object answers as an empty source
-// of its kind; a SimpleParticle index outside its tables reads as a dead
-// particle at rest; an IParticleObjectExt without a position or speed for an
+// Misuse never faults: a null node counts as the identity transform; a null
+// object answers as an empty source of its kind and a SimpleParticle index
+// outside its tables as a dead particle at rest (both reported to the host's
+// assertion report); an IParticleObjectExt without a position or speed for an
 // index answers (0, 0, 0).
 #include "host/Matrix3.h"
 #include "host/Types.h"
