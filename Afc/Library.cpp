@@ -3,9 +3,10 @@
 #include "Library.h"
 #include <dlfcn.h>
 #include "AFC/AFCKnot.h"
+#include "Controller/AFCControl.h"
+#include "Controller/ExprNoise.h"
 #include "StringTable.h"
 #include "host/Core.h"
-#include "host/Expr.h"
 #include "Noise/Noise.h"
 #include "Noise/NoiseTables.h"
 #include "VozazEvu/VozazEvu.h"
@@ -84,8 +85,7 @@ public:
 
 class AFCControlClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
-    // Slot: a new AFCControl() once the controller lands.
-    void* Create(BOOL) override { return nullptr; }
+    void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new AFCControl()); }
     const char* ClassName() override { return GetString(30708); }
     Class_ID ClassID() override { return AFCCONTROL_CLASS_ID; }
     const char* Category() override { return kCategory; }
@@ -96,10 +96,6 @@ HINSTANCE OwnModuleHandle() {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&OwnModuleHandle), &info) || !info.dli_fbase) return nullptr;
     return static_cast<HINSTANCE>(info.dli_fbase);
-}
-
-float ExpressionNoise(float x, float y, float z) {
-    return noise3(Point3(x, y, z));
 }
 
 // The one static object of the module. Its constructor performs the
@@ -118,6 +114,7 @@ public:
 
         // Controller: descriptor 5.
         GetAFCControlDesc();
+        InstallExpressionNoise();
 
         // Gradient: the key's old layout and its "GRD Key" block description
         // (slot), then descriptors 2 and 3.
@@ -146,8 +143,6 @@ private:
         hInstance = OwnModuleHandle();
         RegisterStringTable(hInstance, nimbrelStringTable, nimbrelStringTableCount);
         InitCustomControls(hInstance);
-        // The host's expression language answers noise() with the module's noise.
-        SetExprNoiseFunction(ExpressionNoise);
         // Slot: the platform's InitCommonControls once the platform offers it.
     }
 };

@@ -22,3 +22,7 @@
 
 // The ray accelerator and the render interfaces it reads.
 #include "VozazEvu/VozazEvu.h"
+
+// The flow-curve controller and the particle source adapter.
+#include "Controller/ApcSource.h"
+#include "Controller/AFCControl.h"
