@@ -1,6 +1,8 @@
 #pragma once
 // The lattice noise itself, inline so that the fractal sums run it without a
 // call per octave. Private to the module; the exported functions are in Noise.h.
+#include <cstring>
+
 #include "host/Point3.h"
 #include "Noise/NoiseMath.h"
 #include "Noise/NoiseTables.h"
@@ -303,12 +305,155 @@ template <Lattice kind>
 inline const unsigned* Unsigned(const int* table) {
     return reinterpret_cast<const unsigned*>(table);
 }
+
+// Whole cells (unmasked) and offsets r0 of four coordinates, given in
+// double precision as (x, y) and (z, w); w may be anything when unused. The
+// double setup runs for every input: without a range test and its branch it
+// takes fewer instructions than the float path, and on a machine that
+// overlaps successive calls that counts for more than its latency.
+struct Cells {
+    __m128i n;
+    __m128 r0;
+};
+
+template <Lattice kind> [[gnu::always_inline]] inline Cells SetUpCells(__m128d low, __m128d high) {
+    const __m128d offset = _mm_set1_pd(10000.0);
+    __m128i nLow, nHigh;
+    __m128d fLow, fHigh;
+    if constexpr (kind == Lattice::Standard) {
+        const __m128d tLow = _mm_add_pd(low, offset);
+        const __m128d tHigh = _mm_add_pd(high, offset);
+        nLow = _mm_cvttpd_epi32(tLow);
+        nHigh = _mm_cvttpd_epi32(tHigh);
+        fLow = _mm_sub_pd(tLow, _mm_cvtepi32_pd(nLow));
+        fHigh = _mm_sub_pd(tHigh, _mm_cvtepi32_pd(nHigh));
+    } else {
+        const __m128d half = _mm_set1_pd(9999.5);
+        nLow = _mm_cvtpd_epi32(_mm_add_pd(low, half));
+        nHigh = _mm_cvtpd_epi32(_mm_add_pd(high, half));
+        fLow = _mm_sub_pd(_mm_add_pd(low, offset), _mm_cvtepi32_pd(nLow));
+        fHigh = _mm_sub_pd(_mm_add_pd(high, offset), _mm_cvtepi32_pd(nHigh));
+    }
+    return {_mm_unpacklo_epi64(nLow, nHigh), _mm_movelh_ps(_mm_cvtpd_ps(fLow), _mm_cvtpd_ps(fHigh))};
+}
+
+// The first two floats at p, widened to double. Eight bytes of a Point3 or
+// of an argument array, read as one: no spill and reload of the halves.
+inline __m128d WidenPair(const void* p) {
+    double pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair)));
+}
+
+inline __m128d Widen(float z) {
+    return _mm_cvtss_sd(_mm_setzero_pd(), _mm_set_ss(z));
+}
+
+inline __m128d Widen(float z, float w) {
+    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(z), _mm_set_ss(w)));
+}
+
+inline __m128 SCurveV(__m128 r0) {
+    return _mm_mul_ps(_mm_mul_ps(r0, r0), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), r0)));
+}
+
+// plane[k], plane[k + 1], plane[m], plane[m + 1].
+inline __m128 Pairs(const float* plane, unsigned k, unsigned m) {
+    double low;
+    std::memcpy(&low, plane + k, sizeof low);
+    return _mm_castpd_ps(_mm_loadh_pd(_mm_set_sd(low), reinterpret_cast<const double*>(plane + m)));
+}
+
+// 3D noise on gradient planes gx, gy, gz (one component per array). Lanes
+// hold the corners (ey, ez) = (0,0), (0,1), (1,0), (1,1), those of ex = 0 in
+// one vector and those of ex = 1 in another, so that each corner's gradient
+// pair along z is one load and the blend along x needs no shuffle. Every
+// lane does the scalar operations in the scalar order.
+template <Lattice kind>
+[[gnu::always_inline]] inline float Noise3Planes(__m128d vxy, __m128d vz, const unsigned* perm,
+                                                 const float* gx, const float* gy, const float* gz,
+                                                 int mask) {
+    const Cells cells = SetUpCells<kind>(vxy, vz);
+    const __m128i b = _mm_and_si128(cells.n, _mm_set1_epi32(mask));
+    const auto xy = static_cast<unsigned long long>(_mm_cvtsi128_si64(b));
+    const unsigned bx = unsigned(xy), by = unsigned(xy >> 32);
+    const unsigned bz = unsigned(_mm_cvtsi128_si32(_mm_unpackhi_epi64(b, b)));
+    // The tables repeat past the period, so the far corners (b + 1) need no mask.
+    const unsigned* ex0 = perm + perm[bx] + by;
+    const unsigned* ex1 = perm + perm[bx + 1] + by;
+    const unsigned k00 = ex0[0] + bz, k01 = ex0[1] + bz, k10 = ex1[0] + bz, k11 = ex1[1] + bz;
+
+    const __m128 r0 = cells.r0;
+    const __m128 r1 = _mm_sub_ps(r0, _mm_set1_ps(1.0f));
+    const __m128 s = SCurveV(r0);
+    const __m128 rxy = _mm_unpacklo_ps(r0, r1);                          // rx0 rx1 ry0 ry1
+    const __m128 ry = _mm_shuffle_ps(rxy, rxy, _MM_SHUFFLE(3, 3, 2, 2)); // ry0 ry0 ry1 ry1
+    const __m128 rzw = _mm_unpackhi_ps(r0, r1);                          // rz0 rz1 ...
+    const __m128 rz = _mm_movelh_ps(rzw, rzw);                           // rz0 rz1 rz0 rz1
+    __m128 d0 =
+        _mm_add_ps(_mm_mul_ps(Broadcast<0>(rxy), Pairs(gx, k00, k01)), _mm_mul_ps(ry, Pairs(gy, k00, k01)));
+    d0 = _mm_add_ps(d0, _mm_mul_ps(rz, Pairs(gz, k00, k01)));
+    __m128 d1 =
+        _mm_add_ps(_mm_mul_ps(Broadcast<1>(rxy), Pairs(gx, k10, k11)), _mm_mul_ps(ry, Pairs(gy, k10, k11)));
+    d1 = _mm_add_ps(d1, _mm_mul_ps(rz, Pairs(gz, k10, k11)));
+    const __m128 alongX = LerpV(Broadcast<0>(s), d0, d1); // a(z0) a(z1) b(z0) b(z1)
+    const __m128 alongY = LerpV(Broadcast<1>(s), alongX, _mm_movehl_ps(alongX, alongX)); // c d
+    return Lerp(_mm_cvtss_f32(Broadcast<2>(s)), _mm_cvtss_f32(alongY), _mm_cvtss_f32(Broadcast<1>(alongY)));
+}
+
+// 4D noise on the planes k4 of the standard tables. Lanes hold the corners
+// (ey, ew) = (0,0), (0,1), (1,0), (1,1); one vector per (ex, ez).
+[[gnu::always_inline]] inline float Noise4Planes(__m128d vxy, __m128d vzw, const unsigned* perm,
+                                                 const float (*g)[514]) {
+    const Cells cells = SetUpCells<Lattice::Standard>(vxy, vzw);
+    const __m128i b = _mm_and_si128(cells.n, _mm_set1_epi32(255));
+    const auto xy = static_cast<unsigned long long>(_mm_cvtsi128_si64(b));
+    const auto zw = static_cast<unsigned long long>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
+    const unsigned bx = unsigned(xy), by = unsigned(xy >> 32), bz = unsigned(zw), bw = unsigned(zw >> 32);
+    const unsigned* ex0 = perm + perm[bx] + by;
+    const unsigned* ex1 = perm + perm[bx + 1] + by;
+    // c[ex][ez][ey]: the row of corner (ex, ey, ez, ew = 0).
+    const unsigned* b00 = perm + ex0[0] + bz;
+    const unsigned* b01 = perm + ex0[1] + bz;
+    const unsigned* b10 = perm + ex1[0] + bz;
+    const unsigned* b11 = perm + ex1[1] + bz;
+    const unsigned c[2][2][2] = {{{b00[0] + bw, b01[0] + bw}, {b00[1] + bw, b01[1] + bw}},
+                                 {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
+
+    const __m128 r0 = cells.r0;
+    const __m128 r1 = _mm_sub_ps(r0, _mm_set1_ps(1.0f));
+    const __m128 s = SCurveV(r0);
+    const __m128 rxy = _mm_unpacklo_ps(r0, r1);                          // rx0 rx1 ry0 ry1
+    const __m128 ry = _mm_shuffle_ps(rxy, rxy, _MM_SHUFFLE(3, 3, 2, 2)); // ry0 ry0 ry1 ry1
+    const __m128 rzw = _mm_unpackhi_ps(r0, r1);                          // rz0 rz1 rw0 rw1
+    const __m128 rw = _mm_movehl_ps(rzw, rzw);                           // rw0 rw1 rw0 rw1
+    __m128 alongX[2];
+    for (int ez = 0; ez < 2; ++ez) {
+        const __m128 rz = ez ? Broadcast<1>(rzw) : Broadcast<0>(rzw);
+        __m128 d[2];
+        for (int ex = 0; ex < 2; ++ex) {
+            const unsigned k0 = c[ex][ez][0], k1 = c[ex][ez][1];
+            __m128 dot =
+                _mm_add_ps(_mm_mul_ps(ex ? Broadcast<1>(rxy) : Broadcast<0>(rxy), Pairs(g[0], k0, k1)),
+                           _mm_mul_ps(ry, Pairs(g[1], k0, k1)));
+            dot = _mm_add_ps(dot, _mm_mul_ps(rz, Pairs(g[2], k0, k1)));
+            d[ex] = _mm_add_ps(dot, _mm_mul_ps(rw, Pairs(g[3], k0, k1)));
+        }
+        alongX[ez] = LerpV(Broadcast<0>(s), d[0], d[1]); // (ey, ew) = 00 01 10 11
+    }
+    const __m128 ey0 = _mm_movelh_ps(alongX[0], alongX[1]); // (ez, ew) = 00 01 10 11
+    const __m128 ey1 = _mm_movehl_ps(alongX[1], alongX[0]);
+    const __m128 alongY = LerpV(Broadcast<1>(s), ey0, ey1);
+    const __m128 alongZ = LerpV(Broadcast<2>(s), alongY, _mm_movehl_ps(alongY, alongY)); // ew = 0, 1
+    return Lerp(_mm_cvtss_f32(Broadcast<3>(s)), _mm_cvtss_f32(alongZ), _mm_cvtss_f32(Broadcast<1>(alongZ)));
+}
 #endif
 
 [[gnu::always_inline]] inline float Noise3At(Point3 p) {
 #if defined(__SSE2__)
-    return Noise3Vector<Lattice::Standard>(_mm_setr_ps(p.x, p.y, p.z, 0.0f), Unsigned(gStandardNoise.p),
-                                           gStandardNoise.g3, 255);
+    const StandardNoiseTables& t = gStandardNoise;
+    return Noise3Planes<Lattice::Standard>(WidenPair(&p), Widen(p.z), Unsigned(t.p), t.k3[0], t.k3[1],
+                                           t.k3[2], 255);
 #else
     const LatticeAxis x = SetUpAxis(p.x);
     const LatticeAxis y = SetUpAxis(p.y);
@@ -323,8 +468,7 @@ inline const unsigned* Unsigned(const int* table) {
 
 [[gnu::always_inline]] inline float Noise4At(Point3 p, float w) {
 #if defined(__SSE2__)
-    return Noise4Vector<Lattice::Standard>(_mm_setr_ps(p.x, p.y, p.z, w), Unsigned(gStandardNoise.p),
-                                           gStandardNoise.g4, 255);
+    return Noise4Planes(WidenPair(&p), Widen(p.z, w), Unsigned(gStandardNoise.p), gStandardNoise.k4);
 #else
     const LatticeAxis x = SetUpAxis(p.x);
     const LatticeAxis y = SetUpAxis(p.y);

@@ -48,8 +48,9 @@ int Perm(int i) {
 
 float Asmnoise3(const float* v) {
 #if defined(__SSE2__)
-    return Noise3Vector<Lattice::Wide>(_mm_setr_ps(v[0], v[1], v[2], 0.0f), Unsigned(gWideNoise.p2),
-                                       gWideNoise.g4w, 511);
+    const WideNoiseTables& t = gWideNoise;
+    return Noise3Planes<Lattice::Wide>(WidenPair(v), Widen(v[2]), Unsigned(t.p2), t.k3w[0], t.k3w[1],
+                                       t.k3w[2], 511);
 #else
     const LatticeAxis x = SetUpWideAxis(v[0], 511);
     const LatticeAxis y = SetUpWideAxis(v[1], 511);

@@ -13,12 +13,18 @@ struct StandardNoiseTables {
     float g2[514][2];             // unit vectors
     alignas(16) float g3[514][4]; // unit vectors; the fourth float is 0 so a row loads as one vector
     alignas(16) float g4[514][4]; // unit vectors
+    // The same gradients one component per array (k3[c][i] = g3[i][c], k4
+    // likewise): a single 8-byte load then gives entries i and i + 1, the
+    // gradients of two corners that differ only in their last coordinate.
+    alignas(16) float k3[3][514];
+    alignas(16) float k4[4][514];
 };
 
 // Wide tables of Asmnoise3 and Asmnoise4: 512 cells, entries 512..1025 repeat 0..513.
 struct WideNoiseTables {
     int p2[1026];                   // permutation of 0..511
     alignas(16) float g4w[1026][4]; // 4D unit vectors in 16-byte rows
+    alignas(16) float k3w[3][1026]; // k3w[c][i] = g4w[i][c], for Asmnoise3 (see k3 above)
 };
 
 extern StandardNoiseTables gStandardNoise;
