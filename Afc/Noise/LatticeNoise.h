@@ -249,28 +249,8 @@ inline __m128 BlendXY(__m128 plane0, __m128 plane1, const LatticeVector& a) {
     return LerpV(Broadcast<1>(a.s), u2, v2); // c d c d
 }
 
+// The 4D noise of Asmnoise4, whose far corners wrap within the wide tables.
 // Indices are unsigned so that no sign extension sits between the lookups.
-template <Lattice kind>
-[[gnu::always_inline]] inline float Noise3Vector(__m128 v, const unsigned* perm, const float (*rows)[4],
-                                                 int mask) {
-    const LatticeVector a = SetUpAxes<kind>(v, mask);
-    const unsigned i = perm[unsigned(a.b0[0])];
-    const unsigned j = perm[unsigned(a.b1[0])];
-    const unsigned y0 = unsigned(a.b0[1]), y1 = unsigned(a.b1[1]);
-    const unsigned b00 = perm[i + y0], b10 = perm[j + y0], b01 = perm[i + y1], b11 = perm[j + y1];
-    const unsigned z0 = unsigned(a.b0[2]), z1 = unsigned(a.b1[2]);
-    const CornerOffsets c = XYOffsets(a);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 d0 = Contributions<3>(rows[b00 + z0], rows[b10 + z0], rows[b01 + z0], rows[b11 + z0], c,
-                                       Broadcast<2>(a.r0), zero);
-    const __m128 d1 = Contributions<3>(rows[b00 + z1], rows[b10 + z1], rows[b01 + z1], rows[b11 + z1], c,
-                                       Broadcast<2>(a.r1), zero);
-    const __m128 cd = BlendXY(d0, d1, a);
-    const float cz = _mm_cvtss_f32(cd);
-    const float dz = _mm_cvtss_f32(Broadcast<1>(cd));
-    return Lerp(_mm_cvtss_f32(Broadcast<2>(a.s)), cz, dz);
-}
-
 template <Lattice kind>
 [[gnu::always_inline]] inline float Noise4Vector(__m128 v, const unsigned* perm, const float (*rows)[4],
                                                  int mask) {
@@ -317,7 +297,7 @@ struct Cells {
 };
 
 template <Lattice kind> [[gnu::always_inline]] inline Cells SetUpCells(__m128d low, __m128d high) {
-    const __m128d offset = _mm_set1_pd(10000.0);
+    const __m128d offset = _mm_load_pd(gNoiseConstants.offset);
     __m128i nLow, nHigh;
     __m128d fLow, fHigh;
     if constexpr (kind == Lattice::Standard) {
@@ -328,7 +308,7 @@ template <Lattice kind> [[gnu::always_inline]] inline Cells SetUpCells(__m128d l
         fLow = _mm_sub_pd(tLow, _mm_cvtepi32_pd(nLow));
         fHigh = _mm_sub_pd(tHigh, _mm_cvtepi32_pd(nHigh));
     } else {
-        const __m128d half = _mm_set1_pd(9999.5);
+        const __m128d half = _mm_load_pd(gNoiseConstants.half);
         nLow = _mm_cvtpd_epi32(_mm_add_pd(low, half));
         nHigh = _mm_cvtpd_epi32(_mm_add_pd(high, half));
         fLow = _mm_sub_pd(_mm_add_pd(low, offset), _mm_cvtepi32_pd(nLow));
@@ -354,7 +334,8 @@ inline __m128d Widen(float z, float w) {
 }
 
 inline __m128 SCurveV(__m128 r0) {
-    return _mm_mul_ps(_mm_mul_ps(r0, r0), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), r0)));
+    return _mm_mul_ps(_mm_mul_ps(r0, r0),
+                      _mm_sub_ps(_mm_load_ps(gNoiseConstants.three), _mm_mul_ps(_mm_set1_ps(2.0f), r0)));
 }
 
 // plane[k], plane[k + 1], plane[m], plane[m + 1].
@@ -384,7 +365,7 @@ template <Lattice kind>
     const unsigned k00 = ex0[0] + bz, k01 = ex0[1] + bz, k10 = ex1[0] + bz, k11 = ex1[1] + bz;
 
     const __m128 r0 = cells.r0;
-    const __m128 r1 = _mm_sub_ps(r0, _mm_set1_ps(1.0f));
+    const __m128 r1 = _mm_sub_ps(r0, _mm_load_ps(gNoiseConstants.one));
     const __m128 s = SCurveV(r0);
     const __m128 rxy = _mm_unpacklo_ps(r0, r1);                          // rx0 rx1 ry0 ry1
     const __m128 ry = _mm_shuffle_ps(rxy, rxy, _MM_SHUFFLE(3, 3, 2, 2)); // ry0 ry0 ry1 ry1
@@ -421,7 +402,7 @@ template <Lattice kind>
                                  {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
 
     const __m128 r0 = cells.r0;
-    const __m128 r1 = _mm_sub_ps(r0, _mm_set1_ps(1.0f));
+    const __m128 r1 = _mm_sub_ps(r0, _mm_load_ps(gNoiseConstants.one));
     const __m128 s = SCurveV(r0);
     const __m128 rxy = _mm_unpacklo_ps(r0, r1);                          // rx0 rx1 ry0 ry1
     const __m128 ry = _mm_shuffle_ps(rxy, rxy, _MM_SHUFFLE(3, 3, 2, 2)); // ry0 ry0 ry1 ry1

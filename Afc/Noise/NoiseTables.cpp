@@ -2,6 +2,8 @@
 
 #include "Noise/RuntimeRandom.h"
 
+const NoiseConstants gNoiseConstants = {
+    {10000.0, 10000.0}, {9999.5, 9999.5}, {1.0f, 1.0f, 1.0f, 1.0f}, {3.0f, 3.0f, 3.0f, 3.0f}};
 alignas(64) StandardNoiseTables gStandardNoise;
 alignas(64) WideNoiseTables gWideNoise;
 

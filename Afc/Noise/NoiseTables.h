@@ -27,6 +27,17 @@ struct WideNoiseTables {
     alignas(16) float k3w[3][1026]; // k3w[c][i] = g4w[i][c], for Asmnoise3 (see k3 above)
 };
 
+// Constants of the vector noise, each as a whole vector. Defined out of line
+// so that the compiler loads them as they are: it would otherwise splat a
+// scalar with a shuffle, and the shuffle unit is the noise's scarcest.
+struct NoiseConstants {
+    alignas(16) double offset[2]; // 10000
+    alignas(16) double half[2];   // 9999.5
+    alignas(16) float one[4];
+    alignas(16) float three[4];
+};
+extern const NoiseConstants gNoiseConstants;
+
 extern StandardNoiseTables gStandardNoise;
 extern WideNoiseTables gWideNoise;
 
