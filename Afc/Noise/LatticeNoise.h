@@ -1,6 +1,7 @@
 #pragma once
 // The lattice noise itself, inline so that the fractal sums run it without a
 // call per octave. Private to the module; the exported functions are in Noise.h.
+#include <cstdint>
 #include <cstring>
 
 #include "host/Point3.h"
@@ -339,7 +340,7 @@ inline __m128 SCurveV(__m128 r0) {
 }
 
 // plane[k], plane[k + 1], plane[m], plane[m + 1].
-inline __m128 Pairs(const float* plane, unsigned k, unsigned m) {
+inline __m128 Pairs(const float* plane, std::uint64_t k, std::uint64_t m) {
     double low;
     std::memcpy(&low, plane + k, sizeof low);
     return _mm_castpd_ps(_mm_loadh_pd(_mm_set_sd(low), reinterpret_cast<const double*>(plane + m)));
@@ -356,13 +357,14 @@ template <Lattice kind>
                                                  int mask) {
     const Cells cells = SetUpCells<kind>(vxy, vz);
     const __m128i b = _mm_and_si128(cells.n, _mm_set1_epi32(mask));
-    const auto xy = static_cast<unsigned long long>(_mm_cvtsi128_si64(b));
-    const unsigned bx = unsigned(xy), by = unsigned(xy >> 32);
-    const unsigned bz = unsigned(_mm_cvtsi128_si32(_mm_unpackhi_epi64(b, b)));
+    // Indices in 64 bits, so that they go into addresses as they are.
+    const auto xy = std::uint64_t(_mm_cvtsi128_si64(b));
+    const std::uint64_t bx = std::uint32_t(xy), by = xy >> 32;
+    const auto bz = std::uint64_t(std::uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(b, b))));
     // The tables repeat past the period, so the far corners (b + 1) need no mask.
     const unsigned* ex0 = perm + perm[bx] + by;
     const unsigned* ex1 = perm + perm[bx + 1] + by;
-    const unsigned k00 = ex0[0] + bz, k01 = ex0[1] + bz, k10 = ex1[0] + bz, k11 = ex1[1] + bz;
+    const std::uint64_t k00 = ex0[0] + bz, k01 = ex0[1] + bz, k10 = ex1[0] + bz, k11 = ex1[1] + bz;
 
     const __m128 r0 = cells.r0;
     const __m128 r1 = _mm_sub_ps(r0, _mm_load_ps(gNoiseConstants.one));
@@ -388,9 +390,9 @@ template <Lattice kind>
                                                  const float (*g)[514]) {
     const Cells cells = SetUpCells<Lattice::Standard>(vxy, vzw);
     const __m128i b = _mm_and_si128(cells.n, _mm_set1_epi32(255));
-    const auto xy = static_cast<unsigned long long>(_mm_cvtsi128_si64(b));
-    const auto zw = static_cast<unsigned long long>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
-    const unsigned bx = unsigned(xy), by = unsigned(xy >> 32), bz = unsigned(zw), bw = unsigned(zw >> 32);
+    const auto xy = std::uint64_t(_mm_cvtsi128_si64(b));
+    const auto zw = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
+    const std::uint64_t bx = std::uint32_t(xy), by = xy >> 32, bz = std::uint32_t(zw), bw = zw >> 32;
     const unsigned* ex0 = perm + perm[bx] + by;
     const unsigned* ex1 = perm + perm[bx + 1] + by;
     // c[ex][ez][ey]: the row of corner (ex, ey, ez, ew = 0).
@@ -398,8 +400,8 @@ template <Lattice kind>
     const unsigned* b01 = perm + ex0[1] + bz;
     const unsigned* b10 = perm + ex1[0] + bz;
     const unsigned* b11 = perm + ex1[1] + bz;
-    const unsigned c[2][2][2] = {{{b00[0] + bw, b01[0] + bw}, {b00[1] + bw, b01[1] + bw}},
-                                 {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
+    const std::uint64_t c[2][2][2] = {{{b00[0] + bw, b01[0] + bw}, {b00[1] + bw, b01[1] + bw}},
+                                      {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
 
     const __m128 r0 = cells.r0;
     const __m128 r1 = _mm_sub_ps(r0, _mm_load_ps(gNoiseConstants.one));
@@ -413,7 +415,7 @@ template <Lattice kind>
         const __m128 rz = ez ? Broadcast<1>(rzw) : Broadcast<0>(rzw);
         __m128 d[2];
         for (int ex = 0; ex < 2; ++ex) {
-            const unsigned k0 = c[ex][ez][0], k1 = c[ex][ez][1];
+            const std::uint64_t k0 = c[ex][ez][0], k1 = c[ex][ez][1];
             __m128 dot =
                 _mm_add_ps(_mm_mul_ps(ex ? Broadcast<1>(rxy) : Broadcast<0>(rxy), Pairs(g[0], k0, k1)),
                            _mm_mul_ps(ry, Pairs(g[1], k0, k1)));
