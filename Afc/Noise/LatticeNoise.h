@@ -384,12 +384,12 @@ template <Lattice kind>
     return Lerp(_mm_cvtss_f32(Broadcast<2>(s)), _mm_cvtss_f32(alongY), _mm_cvtss_f32(Broadcast<1>(alongY)));
 }
 
-// 4D noise on the planes k4 of the standard tables. Lanes hold the corners
+// 4D noise on gradient planes g[0..3] from masked cells b whose far corners
+// (b + 1) may index the tables unmasked. Lanes hold the corners
 // (ey, ew) = (0,0), (0,1), (1,0), (1,1); one vector per (ex, ez).
-[[gnu::always_inline]] inline float Noise4Planes(__m128d vxy, __m128d vzw, const unsigned* perm,
-                                                 const float (*g)[514]) {
-    const Cells cells = SetUpCells<Lattice::Standard>(vxy, vzw);
-    const __m128i b = _mm_and_si128(cells.n, _mm_set1_epi32(255));
+template <int N>
+[[gnu::always_inline]] inline float Blend4Planes(__m128 r0, __m128i b, const unsigned* perm,
+                                                 const float (*g)[N]) {
     const auto xy = std::uint64_t(_mm_cvtsi128_si64(b));
     const auto zw = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
     const std::uint64_t bx = std::uint32_t(xy), by = xy >> 32, bz = std::uint32_t(zw), bw = zw >> 32;
@@ -403,7 +403,6 @@ template <Lattice kind>
     const std::uint64_t c[2][2][2] = {{{b00[0] + bw, b01[0] + bw}, {b00[1] + bw, b01[1] + bw}},
                                       {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
 
-    const __m128 r0 = cells.r0;
     const __m128 r1 = _mm_sub_ps(r0, _mm_load_ps(gNoiseConstants.one));
     const __m128 s = SCurveV(r0);
     const __m128 rxy = _mm_unpacklo_ps(r0, r1);                          // rx0 rx1 ry0 ry1
@@ -429,6 +428,13 @@ template <Lattice kind>
     const __m128 alongY = LerpV(Broadcast<1>(s), ey0, ey1);
     const __m128 alongZ = LerpV(Broadcast<2>(s), alongY, _mm_movehl_ps(alongY, alongY)); // ew = 0, 1
     return Lerp(_mm_cvtss_f32(Broadcast<3>(s)), _mm_cvtss_f32(alongZ), _mm_cvtss_f32(Broadcast<1>(alongZ)));
+}
+
+// 4D noise on the planes k4 of the standard tables.
+[[gnu::always_inline]] inline float Noise4Planes(__m128d vxy, __m128d vzw, const unsigned* perm,
+                                                 const float (*g)[514]) {
+    const Cells cells = SetUpCells<Lattice::Standard>(vxy, vzw);
+    return Blend4Planes(cells.r0, _mm_and_si128(cells.n, _mm_set1_epi32(255)), perm, g);
 }
 #endif
 

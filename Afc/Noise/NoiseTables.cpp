@@ -27,7 +27,7 @@ void BuildWideNoiseTables() {
         for (int k = 0; k < 4; ++k) t.g4w[B + i][k] = t.g4w[i][k];
     }
     for (int i = 0; i < 2 * B + 2; ++i)
-        for (int k = 0; k < 3; ++k) t.k3w[k][i] = t.g4w[i][k];
+        for (int k = 0; k < 4; ++k) t.k4w[k][i] = t.g4w[i][k];
 }
 
 void BuildStandardNoiseTables() {

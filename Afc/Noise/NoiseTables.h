@@ -24,7 +24,7 @@ struct StandardNoiseTables {
 struct WideNoiseTables {
     int p2[1026];                   // permutation of 0..511
     alignas(16) float g4w[1026][4]; // 4D unit vectors in 16-byte rows
-    alignas(16) float k3w[3][1026]; // k3w[c][i] = g4w[i][c], for Asmnoise3 (see k3 above)
+    alignas(16) float k4w[4][1026]; // k4w[c][i] = g4w[i][c] (see k3 above)
 };
 
 // Constants of the vector noise, each as a whole vector. Defined out of line
