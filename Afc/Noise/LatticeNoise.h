@@ -1,6 +1,7 @@
 #pragma once
 // The lattice noise itself, inline so that the fractal sums run it without a
 // call per octave. Private to the module; the exported functions are in Noise.h.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -289,9 +290,8 @@ inline const unsigned* Unsigned(const int* table) {
 
 // Whole cells (unmasked) and offsets r0 of four coordinates, given in
 // double precision as (x, y) and (z, w); w may be anything when unused. The
-// double setup runs for every input: without a range test and its branch it
-// takes fewer instructions than the float path, and on a machine that
-// overlaps successive calls that counts for more than its latency.
+// double setup serves every input: it measured as fast as the float path
+// above and needs neither its range test nor its branch.
 struct Cells {
     __m128i n;
     __m128 r0;
@@ -320,6 +320,7 @@ template <Lattice kind> [[gnu::always_inline]] inline Cells SetUpCells(__m128d l
 
 // The first two floats at p, widened to double. Eight bytes of a Point3 or
 // of an argument array, read as one: no spill and reload of the halves.
+static_assert(offsetof(Point3, x) == 0 && offsetof(Point3, y) == sizeof(float));
 inline __m128d WidenPair(const void* p) {
     double pair;
     std::memcpy(&pair, p, sizeof pair);
@@ -395,11 +396,11 @@ template <int N>
     const std::uint64_t bx = std::uint32_t(xy), by = xy >> 32, bz = std::uint32_t(zw), bw = zw >> 32;
     const unsigned* ex0 = perm + perm[bx] + by;
     const unsigned* ex1 = perm + perm[bx + 1] + by;
-    // c[ex][ez][ey]: the row of corner (ex, ey, ez, ew = 0).
     const unsigned* b00 = perm + ex0[0] + bz;
     const unsigned* b01 = perm + ex0[1] + bz;
     const unsigned* b10 = perm + ex1[0] + bz;
     const unsigned* b11 = perm + ex1[1] + bz;
+    // c[ex][ez][ey]: the gradient index of corner (ex, ey, ez, ew = 0).
     const std::uint64_t c[2][2][2] = {{{b00[0] + bw, b01[0] + bw}, {b00[1] + bw, b01[1] + bw}},
                                       {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
 
