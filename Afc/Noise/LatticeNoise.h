@@ -391,9 +391,10 @@ template <Lattice kind>
 template <int N>
 [[gnu::always_inline]] inline float Blend4Planes(__m128 r0, __m128i b, const unsigned* perm,
                                                  const float (*g)[N]) {
+    // 32-bit indices here: with sixteen corners, 64-bit ones measured slower.
     const auto xy = std::uint64_t(_mm_cvtsi128_si64(b));
     const auto zw = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
-    const std::uint64_t bx = std::uint32_t(xy), by = xy >> 32, bz = std::uint32_t(zw), bw = zw >> 32;
+    const unsigned bx = unsigned(xy), by = unsigned(xy >> 32), bz = unsigned(zw), bw = unsigned(zw >> 32);
     const unsigned* ex0 = perm + perm[bx] + by;
     const unsigned* ex1 = perm + perm[bx + 1] + by;
     const unsigned* b00 = perm + ex0[0] + bz;
@@ -401,8 +402,8 @@ template <int N>
     const unsigned* b10 = perm + ex1[0] + bz;
     const unsigned* b11 = perm + ex1[1] + bz;
     // c[ex][ez][ey]: the gradient index of corner (ex, ey, ez, ew = 0).
-    const std::uint64_t c[2][2][2] = {{{b00[0] + bw, b01[0] + bw}, {b00[1] + bw, b01[1] + bw}},
-                                      {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
+    const unsigned c[2][2][2] = {{{b00[0] + bw, b01[0] + bw}, {b00[1] + bw, b01[1] + bw}},
+                                 {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
 
     const __m128 r1 = _mm_sub_ps(r0, _mm_load_ps(gNoiseConstants.one));
     const __m128 s = SCurveV(r0);
@@ -415,7 +416,7 @@ template <int N>
         const __m128 rz = ez ? Broadcast<1>(rzw) : Broadcast<0>(rzw);
         __m128 d[2];
         for (int ex = 0; ex < 2; ++ex) {
-            const std::uint64_t k0 = c[ex][ez][0], k1 = c[ex][ez][1];
+            const unsigned k0 = c[ex][ez][0], k1 = c[ex][ez][1];
             __m128 dot =
                 _mm_add_ps(_mm_mul_ps(ex ? Broadcast<1>(rxy) : Broadcast<0>(rxy), Pairs(g[0], k0, k1)),
                            _mm_mul_ps(ry, Pairs(g[1], k0, k1)));
