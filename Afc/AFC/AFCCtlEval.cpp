@@ -183,6 +183,14 @@ inline int CellOf(float x, float firstX, float scale, float lastCell) {
     f = f < lastCell ? f : lastCell;
     return int(f);
 }
+// v as a float; `ok` drops to false when v has no finite float.
+inline float ToFloat(double v, bool& ok) {
+    if (!(std::fabs(v) <= double(std::numeric_limits<float>::max()))) {
+        ok = false;
+        return 0.0f;
+    }
+    return float(v);
+}
 } // namespace
 
 void AFCCtl::PrepareEvaluation() {
@@ -225,12 +233,12 @@ void AFCCtl::PrepareEvaluation() {
         // Left half around X_i (u = d/w), right half around X_{i+1} (u = 1 + d/w).
         AFCEvalPiece& left = e.pieces[2 * i];
         AFCEvalPiece& right = e.pieces[2 * i + 1];
-        left = {a->x, s.y0, float(p1 * inv), float(p2 * inv * inv), float(p3 * inv * inv * inv)};
-        right = {b->x, s.y1, float((p1 + 2.0 * p2 + 3.0 * p3) * inv), float((p2 + 3.0 * p3) * inv * inv),
-                 float(p3 * inv * inv * inv)};
-        for (const AFCEvalPiece* pc : {&left, &right})
-            finite = finite && std::isfinite(pc->base) && std::isfinite(pc->c0) && std::isfinite(pc->c1) &&
-                     std::isfinite(pc->c2) && std::isfinite(pc->c3);
+        left = {a->x, s.y0, ToFloat(p1 * inv, finite), ToFloat(p2 * inv * inv, finite),
+                ToFloat(p3 * inv * inv * inv, finite)};
+        right = {b->x, s.y1, ToFloat((p1 + 2.0 * p2 + 3.0 * p3) * inv, finite),
+                 ToFloat((p2 + 3.0 * p3) * inv * inv, finite), ToFloat(p3 * inv * inv * inv, finite)};
+        finite = finite && std::isfinite(a->x) && std::isfinite(b->x) && std::isfinite(s.y0) &&
+                 std::isfinite(s.y1);
         const float middle = float((double(a->x) + double(b->x)) * 0.5);
         pieceReach = std::max(pieceReach, middle);
         e.pieceEnds[2 * i] = pieceReach;
