@@ -12,3 +12,5 @@
 #include "Library.h"
 #include "AFC/AFCKnot.h"
 #include "AFC/AFCCtl.h"
+#include "Controller/ApcSource.h"
+#include "Controller/AFCControl.h"

@@ -372,6 +372,37 @@ TEST_F(AFCControlTest, CopyAndPasteCarryModeBoundsExpressionAndNode) {
     EXPECT_STREQ(other->expr.getExprStr(), "Page + 1"); // an empty text is not pasted
 }
 
+TEST_F(AFCControlTest, ClipboardCopiesItselfAndForgetsADeletedController) {
+    ctl->mode = 2;
+    ctl->Copy();
+    AFCControl* clip = AFCControl::GetClipboard();
+    clip->Copy(); // the clipboard's own controller copied onto the clipboard
+    ASSERT_NE(AFCControl::GetClipboard(), nullptr);
+    EXPECT_EQ(AFCControl::GetClipboard()->mode, 2);
+    AFCControl::GetClipboard()->DeleteThis();
+    EXPECT_EQ(AFCControl::GetClipboard(), nullptr);
+}
+
+TEST_F(AFCControlTest, DeletingAControllerEndsItsPickMode) {
+    AFCControl* picking = new AFCControl();
+    GetCOREInterface()->SetPickMode(picking);
+    picking->DeleteThis();
+    EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), nullptr);
+}
+
+TEST_F(AFCControlTest, ReferenceZeroKeepsOnlyANode) {
+    AFCControl other;
+    ctl->SetReference(0, &other);
+    EXPECT_EQ(ctl->object, nullptr);
+    INode node;
+    ctl->SetReference(1, &node);
+    EXPECT_EQ(ctl->object, nullptr);
+    ctl->SetReference(0, &node);
+    EXPECT_EQ(ctl->GetReference(0), &node);
+    EXPECT_EQ(ctl->GetReference(1), nullptr);
+    ctl->SetReference(0, nullptr);
+}
+
 TEST_F(AFCControlTest, PasteWithAnEmptyClipboardChangesNothing) {
     ctl->mode = 3;
     ctl->emMax = 7.0f;
@@ -625,6 +656,26 @@ TEST_F(AFCControlSceneTest, RoundTripWithAndWithoutAPickedNode) {
         EXPECT_FLOAT_EQ(back->GetValue(0, 0.0f, nullptr, 0, kZero, 3.0f, kZero), 6.0f);
         back->DeleteThis();
     }
+}
+
+TEST_F(AFCControlSceneTest, ANodeDeletedAfterPickingSavesAndLoadsWithoutIt) {
+    AFCControl* ctl = new AFCControl();
+    INode* node = new INode("Gone");
+    ctl->PickObject(node);
+    node->DeleteMe();
+    ASSERT_EQ(ctl->object, nullptr);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(SaveScene({ctl}, bytes), IO_OK);
+    ctl->DeleteThis();
+    std::vector<ReferenceTarget*> roots;
+    ASSERT_EQ(LoadScene(bytes.data(), bytes.size(), roots), IO_OK);
+    ASSERT_EQ(roots.size(), 1u);
+    auto* back = dynamic_cast<AFCControl*>(roots[0]);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->object, nullptr);
+    back->mode = 4;
+    EXPECT_EQ(back->GetValue(0, 0.5f, nullptr, 0, kZero, 50.0f, kZero), 0.0f);
+    back->DeleteThis();
 }
 
 } // namespace
