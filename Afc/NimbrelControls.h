@@ -11,6 +11,7 @@
 #include "NimbrelExport.h"
 #include "Library.h"
 #include "AFC/AFCKnot.h"
+#include "AFC/AFCCtl.h"
 
 // Procedural noise and numerics. fmax and fmin (Noise/MinMax.h) are left out:
 // their float forms cannot share a translation unit with <math.h>.

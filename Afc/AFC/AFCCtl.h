@@ -1,0 +1,274 @@
+#pragma once
+// The animation flow curve: y = f(x) over a fixed domain, built of 2 to 100
+// knots (references 0 .. count-1) and, optionally, one flow-curve controller
+// (reference count). Clients evaluate it per particle with GetValue; the
+// knots may be animated, so the curve keeps the knot caches, the computed
+// tangents and a prepared evaluation table for as long as its validity
+// interval holds.
+//
+// GetValue is inline: while t stays inside the validity it reads only the
+// table Update prepared (see AFCCtlEval.cpp), at about the cost of a client's
+// own lookup table.
+#include <cstdint>
+#include "host/Max.h"
+#include "AFC/AFCKnot.h"
+#include "NimbrelExport.h"
+
+class AFCControl;
+class ApcSource;
+class ICustEdit;
+struct _IMAGELIST;
+typedef struct _IMAGELIST* HIMAGELIST;
+
+// Most knots a curve holds.
+constexpr int AFC_MAX_KNOTS = 100;
+// Least distance an interior knot keeps from its neighbours in X.
+constexpr float AFC_KNOT_GAP = 0.001f;
+
+// Private window messages sent to the parent of the curve's swatch button.
+constexpr UINT WM_AFC_CHANGED = 0x4FA;
+constexpr UINT WM_AFC_SELCHANGED = 0x4FB;
+constexpr UINT WM_AFC_MODECHANGED = 0x4FF;
+
+// What evaluation reads, prepared by AFCCtl::Update.
+//
+// Each segment's cubic is split at its middle into two pieces, each written
+// as a polynomial in the distance from its own knot, so that a knot's value
+// comes out exactly and the rest within float rounding of the Bernstein form.
+struct alignas(32) AFCEvalPiece {
+    float base; // the knot the piece grows from
+    float c0, c1, c2, c3;
+};
+struct AFCEvalSegment {
+    float x0;    // X_i
+    float width; // X_{i+1} - X_i (1 for an empty first segment)
+    float y0;    // Y_i
+    float out;   // OutAbs_i.y
+    float in;    // InAbs_{i+1}.y
+    float y1;    // Y_{i+1}
+};
+struct AFCEvalTable {
+    static constexpr int kMaxPieces = 2 * (AFC_MAX_KNOTS - 1);
+    static constexpr int kMaxCells = 4096;
+    float firstX = 0.0f, lastX = 0.0f, firstY = 0.0f, lastY = 0.0f;
+    // Grid over [firstX, lastX]: cell = min((x - firstX) * cellScale, lastCell).
+    float cellScale = 0.0f, lastCell = 0.0f;
+    // Steps from a cell's first candidate piece to x's piece, at most.
+    int steps = 0;
+    // False when a piece would not be finite (knots closer than float
+    // resolution, values out of range): the Bernstein form is used then.
+    bool usePieces = false;
+    int numSegments = 0;
+    // Running maximum of the pieces' right ends, the last one +inf: x's piece
+    // is the first whose end is >= x, inside the segment the textbook search
+    // finds (the first X_{i+1} >= x).
+    float pieceEnds[kMaxPieces] = {};
+    AFCEvalPiece pieces[kMaxPieces] = {};
+    std::uint8_t cellFirst[kMaxCells] = {};
+    // pieceEnds[cellFirst[c]]: the one step most cells need, without waiting
+    // for cellFirst.
+    float cellSplit[kMaxCells] = {};
+    // The segments as written, with their running maximum of X_{i+1}.
+    float segmentEnds[AFC_MAX_KNOTS - 1] = {};
+    AFCEvalSegment segments[AFC_MAX_KNOTS - 1] = {};
+};
+
+class NIMBREL_EXPORT AFCCtl : public ReferenceTarget {
+public:
+    AFCCtl();
+    AFCCtl(float x0, float x1 = 1.0f, float y0 = 0.0f, float y1 = 1.0f, CStr name = "AFC");
+    // Copy of `from`'s shape, limits, ranges, formats, name and controller;
+    // no windows.
+    explicit AFCCtl(AFCCtl* from);
+    ~AFCCtl() override;
+
+    // Host protocol.
+    void GetClassName(CStr& s) override;
+    Class_ID ClassID() override;
+    void DeleteThis() override;
+    int NumSubs() override;
+    Animatable* SubAnim(int i) override;
+    CStr SubAnimName(int i) override;
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+    int NumRefs() override;
+    RefTargetHandle GetReference(int i) override;
+    void SetReference(int i, RefTargetHandle rtarg) override;
+    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID& partID,
+                               RefMessage message) override;
+
+    // Knot access; i is not checked (0 <= i < count).
+    Point3 GetKnotPoint(int i);
+    int GetKnotType(int i);
+    void SetKnotType(int i, int type);
+    // Absolute handle points at the current time.
+    Point3 GetInVec(int i);
+    Point3 GetOutVec(int i);
+    // Relative handles, stored at the current time.
+    void SetInVec(int i, Point3 v);
+    void SetOutVec(int i, Point3 v);
+
+    // Inserts a Smooth knot; answers its index, or -1 when the curve is full.
+    int AddKnot(float x, float y);
+    // The same at a point of the graph window, in pixels.
+    int AddKnot(int px, int py);
+    // Interior knots only (0 < i < count-1).
+    void DeleteKnot(int i);
+    void DeleteSelected();
+    void DeleteAll();
+    // Moves knot i at t (x, y are offsets when `relative` is non-zero); end
+    // knots keep their X. 0 for a bad index, 1 otherwise.
+    int SetKnot(int t, int i, float x, float y, int relative);
+    // Back to the two Corner knots of the base box.
+    void Reset();
+
+    int GetMode() { return enabled; }
+    void SetMode(int m);
+    // Display ranges of the editor's labels and number fields.
+    void SetLimits(int xlo, int xhi, float ylo, float yhi);
+    void Invalidate();
+    void Update(int t, Interval& valid);
+    // Update for the editor's drag: the cached points are kept inside the
+    // value limits (parameter blocks untouched) and the graph is not repainted.
+    void UpdateClamped(int t, Interval& valid);
+    // The tangent pass: writes the handles of Smooth and Corner knots.
+    void CalcAFC();
+
+    // y at x and t: 0 when disabled, the end values outside the knots, else
+    // the cubic of the segment clamped to [ymin, ymax]. Inline, as clients
+    // call it per particle: while t stays inside the validity it only reads
+    // the prepared table.
+    NIMBREL_EXPORT float GetValue(int t, float x) {
+        if (enabled == 0) return 0.0f;
+        if (!IsCurrent(t)) return RefreshAndEvaluate(t, x, true);
+        curTime = t;
+        return ClampToRange(EvaluatePrepared(eval_, x), ymin, ymax);
+    }
+    NIMBREL_EXPORT float GetValueNoClamp(int t, float x) {
+        if (enabled == 0) return 0.0f;
+        if (!IsCurrent(t)) return RefreshAndEvaluate(t, x, false);
+        curTime = t;
+        return EvaluatePrepared(eval_, x);
+    }
+
+    // Flow-curve controller.
+    void SetController();
+    void SetControllerUI(HWND w);
+    // The curve parameter for a particle: `v` without a controller.
+    float GetControllerValue(int t, float v, ApcSource* src, int index, Point3 vel, float dist,
+                             Point3 localPos);
+
+    // Scene chunks are Save/Load; presets are sections of an initialisation
+    // file. SaveToINIFile answers FALSE when the file could not be written.
+    BOOL SaveToINIFile(char* file, CStr& section);
+    // Reads and checks the whole section before touching the curve; FALSE
+    // (curve unchanged) when the section is missing or unusable.
+    BOOL LoadFromINIFile(char* file, CStr& section);
+    // Takes `from`'s knots (and, when both have one, its controller); keeps
+    // this curve's limits, ranges, formats and name. Null does nothing.
+    void RestoreFromSaved(AFCCtl* from);
+
+    // The process-wide curve clipboard.
+    void Copy();
+    // Does nothing while the clipboard is empty.
+    void Paste();
+    // Null until some curve was copied.
+    static AFCCtl* GetClipboard();
+
+    // Closes the editor window, if open.
+    void EndEdit();
+
+    // Fields, in the order the family has always laid them out.
+    int numKnots = 0;
+    AFCKnot* knots[AFC_MAX_KNOTS] = {};
+    // Knot caches and tangents hold over this interval; never when stale.
+    Interval ivalid;
+    // The editor's X and Y number fields; null while it is closed.
+    ICustEdit* xEdit = nullptr;
+    ICustEdit* yEdit = nullptr;
+    // 0 disabled (evaluates to 0), non-zero enabled.
+    int enabled = 0;
+    HWND hToolTip = nullptr;
+    int toolTipOn = 0;
+    // The swatch button bound by the client's panel.
+    HWND hSwatch = nullptr;
+    HIMAGELIST himlEnabled = nullptr;
+    HIMAGELIST himlDisabled = nullptr;
+    int imgNormal = 0, imgPressed = 1, imgDisabled = 2, imgDisabledPressed = 2;
+    int imgCurrent = 0;
+    int pressed = 0;
+    int imgWidth = 48, imgHeight = 13;
+    // End knots of the default curve.
+    float baseX0 = 0.0f, baseY0 = 0.0f, baseX1 = 1.0f, baseY1 = 1.0f;
+    // Display ranges: X as ints, Y as floats.
+    int xRangeLo = 0, xRangeHi = 100;
+    float yRangeLo = 0.0f, yRangeHi = 1.1f;
+    int hasController = 0;
+    AFCControl* controller = nullptr;
+    // Plotting area inside the graph window, in pixels.
+    RECT graphRect{0, 0, 0, 0};
+    // Domain and range.
+    float xmin = 0.0f, xmax = 1.0f, ymin = 0.0f, ymax = 1.0f;
+    BitArray selection;
+    CStr xFormat = "%.2f";
+    CStr yFormat = "%.2f";
+    CStr name;
+    // Time of the last Update: handles are written and read at this time.
+    int curTime = 0;
+    HWND hEditor = nullptr;
+    HWND hGraph = nullptr;
+
+private:
+    void Init(float x0, float x1, float y0, float y1);
+    void Refresh(int t, Interval& valid, bool clampToLimits);
+    // Drops every knot reference (the controller stays).
+    void ReleaseKnots();
+    void RemoveKnotAt(int i);
+    // Reads knot i's block at t when its cache does not hold t.
+    void RefreshKnotCache(int i, int t);
+    void NotifyStructureChanged();
+    void RepaintGraph();
+    void ApplyKnotConstraint(int i, int param);
+    void ClampKnotPosition(int i, int t);
+    void ClampKnotValue(int i, int t);
+    void MirrorKnotHandles(int i, int t, int param);
+    void RepairAfterLoad();
+    friend class AFCCtlPostLoad;
+    // Fills `eval_` from the caches and the stored handles at curTime.
+    void PrepareEvaluation();
+    // GetValue's path when t lies outside the validity.
+    float RefreshAndEvaluate(int t, float x, bool clamp);
+    // ivalid.InInterval(t) in three compares: an interval ending at the most
+    // negative time can only be never.
+    bool IsCurrent(int t) const {
+        return ivalid.start <= t && t <= ivalid.end && ivalid.end != TIME_NegInfinity;
+    }
+    static float ClampToRange(float y, float lo, float hi) {
+        if (y < lo) return lo;
+        if (y > hi) return hi;
+        return y;
+    }
+    // The cubic of x's segment, from the prepared table only.
+    static float EvaluatePrepared(const AFCEvalTable& e, float x) {
+        if (x < e.firstX) return e.firstY;
+        if (x > e.lastX) return e.lastY;
+        if (!e.usePieces) return EvaluateSegments(e, x);
+        // x >= firstX here: only the upper clamp is needed, and it also takes NaN.
+        float f = (x - e.firstX) * e.cellScale;
+        f = f < e.lastCell ? f : e.lastCell;
+        const int c = int(f);
+        int i = e.cellFirst[c];
+        if (e.steps <= 1)
+            i += e.cellSplit[c] < x; // the common case: one branch-free step
+        else
+            for (int k = 0; k < e.steps; ++k) i += e.pieceEnds[i] < x;
+        const AFCEvalPiece& p = e.pieces[i];
+        const float d = x - p.base;
+        return (p.c0 + p.c1 * d) + d * d * (p.c2 + p.c3 * d);
+    }
+    // The Bernstein form as written, after a linear search.
+    static float EvaluateSegments(const AFCEvalTable& e, float x);
+    AFCEvalTable eval_;
+    // False until a complete refresh filled eval_.
+    bool evalReady_ = false;
+};
