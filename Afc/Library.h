@@ -19,6 +19,9 @@ constexpr Class_ID GRADCTL_CLASS_ID(0x4096218C, 0x1BB8133C);
 constexpr Class_ID VOZAZEVU_CLASS_ID(0x5C372AB9, 0x26C24E2C);
 constexpr Class_ID AFCCONTROL_CLASS_ID(0x7BB368DB, 0x37A056C6);
 
+// Inside the module only (hidden from clients): the instance handle, the
+// string loader and the descriptors by name.
+
 // The module's own instance handle, set once at start-up; null before.
 extern HINSTANCE hInstance;
 

@@ -306,6 +306,21 @@ TEST_F(SceneTest, PostLoadCallbacksRunByPriorityAfterReferences) {
     GetClassRegistry().AddClass(&desc);
 }
 
+TEST_F(SceneTest, LongChainsLoadAndGoWithoutDeepRecursion) {
+    constexpr int kLength = 100000;
+    std::vector<Thing*> chain;
+    for (int i = 0; i < kLength; ++i) chain.push_back(Make("link", float(i), i + 1 < kLength ? 1 : 0));
+    for (int i = 0; i + 1 < kLength; ++i) chain[size_t(i)]->MakeRefByID(FOREVER, 0, chain[size_t(i) + 1]);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(SaveScene({chain[0]}, bytes), IO_OK);
+    chain[0]->DeleteThis();
+    EXPECT_EQ(liveThings, 0);
+    std::vector<ReferenceTarget*> roots;
+    ASSERT_EQ(LoadScene(bytes.data(), bytes.size(), roots), IO_OK);
+    EXPECT_EQ(liveThings, kLength);
+    roots[0]->DeleteThis();
+}
+
 TEST_F(SceneTest, FilesOnDisk) {
     Thing* root = Make("disk", 4.0f);
     std::string path = std::string(NIMBREL_BINARY_DIR) + "/host_scene_test.nbs";

@@ -77,6 +77,11 @@ TEST(GetString, SharedBufferAndMissingEntries) {
     EXPECT_STREQ(first, "Position");
     EXPECT_EQ(GetString(9), nullptr);
     EXPECT_EQ(GetString(-1), nullptr);
+    // Without the instance handle (before start-up) there is no text.
+    HINSTANCE saved = hInstance;
+    hInstance = nullptr;
+    EXPECT_EQ(GetString(5), nullptr);
+    hInstance = saved;
     // Escapes of the table become real characters.
     EXPECT_STREQ(GetString(30625), "%s already exists.\nDo you want to replace it?");
     EXPECT_STREQ(GetString(30664), "sin(x)\ttrigonometric sine of x");

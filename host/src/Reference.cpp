@@ -2,6 +2,7 @@
 #include "host/Reference.h"
 #include <algorithm>
 #include "host/SceneIO.h"
+#include "ReferenceInternal.h"
 
 struct ReferenceSystem {
     template <typename List, typename Item> static void EraseOne(List& list, Item* item) {
@@ -18,12 +19,28 @@ struct ReferenceSystem {
         m->held_.erase(it);
         EraseOne(t->dependents_, m);
     }
-    // A target left without dependents goes, unless it is being deleted already.
+    // A target left without dependents goes, unless it is being deleted
+    // already. Deleting one target may release the next (a long chain of
+    // references): those wait in a list that the outermost release works
+    // through, so the depth of a chain never becomes the depth of the stack.
     static void Release(ReferenceTarget* t) {
-        if (t->dependents_.empty() && !t->deleting_) {
-            t->deleting_ = true;
-            t->DeleteThis();
+        if (!t->dependents_.empty() || t->deleting_) return;
+        t->deleting_ = true;
+        thread_local std::vector<ReferenceTarget*> pending;
+        thread_local bool draining = false;
+        pending.push_back(t);
+        if (draining) return;
+        draining = true;
+        while (!pending.empty()) {
+            ReferenceTarget* next = pending.back();
+            pending.pop_back();
+            if (!next->dependents_.empty()) { // referenced again meanwhile
+                next->deleting_ = false;
+                continue;
+            }
+            next->DeleteThis();
         }
+        draining = false;
     }
     // Would m -> t close a loop, i.e. does t (through what it holds) reach m?
     static bool ReachesMaker(ReferenceTarget* t, ReferenceMaker* m) {
@@ -78,6 +95,17 @@ RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newtarg, B
     if (old) {
         ReferenceSystem::Unlink(this, old);
         if (delOld) ReferenceSystem::Release(old);
+    }
+    return REF_SUCCEED;
+}
+
+RefResult ReplaceReferenceTrusted(ReferenceMaker* maker, int which, ReferenceTarget* target) {
+    ReferenceTarget* old = maker->GetReference(which);
+    if (target) ReferenceSystem::Link(maker, target);
+    maker->SetReference(which, target);
+    if (old) {
+        ReferenceSystem::Unlink(maker, old);
+        ReferenceSystem::Release(old);
     }
     return REF_SUCCEED;
 }

@@ -9,6 +9,7 @@
 #include "host/Assert.h"
 #include "host/ClassDesc.h"
 #include "host/Reference.h"
+#include "ReferenceInternal.h"
 
 namespace {
 constexpr char kMagic[4] = {'N', 'B', 'S', 'C'};

@@ -71,6 +71,7 @@ public:
     Color() = default;
     constexpr Color(float r_, float g_, float b_) : r(r_), g(g_), b(b_) {}
     constexpr Color(double r_, double g_, double b_) : r(float(r_)), g(float(g_)), b(float(b_)) {}
+    constexpr Color(int r_, int g_, int b_) : r(float(r_)), g(float(g_)), b(float(b_)) {}
     explicit Color(const Point3& p) : r(p.x), g(p.y), b(p.z) {}
     explicit Color(COLORREF c)
         : r(GetRValue(c) / 255.0f), g(GetGValue(c) / 255.0f), b(GetBValue(c) / 255.0f) {}
