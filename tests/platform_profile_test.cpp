@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -65,6 +66,7 @@ TEST_F(ProfileTest, ReadsAsThePlatformDoes) {
         {"null default is empty", "[S]\r\n", "S", "k", nullptr, 64, "\0"s, 0},
         {"default loses trailing blanks", "", "S", "k", "dflt \t ", 64, "dflt\0"s, 4},
         {"names compared without case", "[Curve]\r\nKnots=3\r\n", "cURVE", "KNOTS", "", 64, "3\0"s, 1},
+        {"the caller's names are trimmed too", "[S]\r\nk=v\r\n", " S\t", " k ", "", 64, "v\0"s, 1},
         {"blanks around names and values", "[ S ]\r\n  key \t=  a  b \t\r\n", "S", "key", "", 64, "a  b\0"s,
          4},
         {"quotes are removed", "[S]\r\nk=\"quoted \"\r\nq='single'\r\n", "S", "k", "", 64, "quoted \0"s, 7},
@@ -167,6 +169,85 @@ TEST_F(ProfileTest, AWriteThatCannotHappenFails) {
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", nowhere.c_str()));
     EXPECT_NE(GetLastError(), 0u);
     EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(ProfileTest, AWriteKeepsTheFilesModeAndGoesThroughALink) {
+    Write("[S]\r\nk=1\r\n");
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string link = (dir_ / "link.ini").string();
+    fs::create_symlink(file_, link);
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "2", link.c_str()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(), "[S]\r\nk=2\r\n");
+    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+// On random files (headers, entries, blank lines, binary junk, no final line
+// break), a write makes its key read back as written and leaves every other
+// key's value as it was.
+TEST_F(ProfileTest, AWriteChangesItsKeyAndNothingElseOnRandomFiles) {
+    std::mt19937 random(20261212);
+    const std::vector<std::string> sections{"S", "s", "Fumara", "FUMARA", "x y"};
+    const std::vector<std::string> keys{"k", "K", "Knots", "0", "1", "a b"};
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    auto word = [&](std::size_t most) {
+        std::string w;
+        for (std::size_t n = random() % (most + 1); n > 0; --n) w.push_back(char('a' + random() % 26));
+        return w;
+    };
+    auto read = [&](const std::string& section, const std::string& key) {
+        char buffer[256];
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), "<none>", buffer, sizeof buffer,
+                                 file_.c_str());
+        return std::string(buffer);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        for (int line = int(random() % 12); line > 0; --line) {
+            switch (random() % 5) {
+            case 0:
+                bytes += (random() % 2 ? " [" : "[") + pick(sections) + (random() % 2 ? "]" : " ] ");
+                break;
+            case 1:
+                bytes += pick(keys) + (random() % 2 ? "=" : " = ") + word(6);
+                break;
+            case 2:
+                break; // blank line
+            case 3:
+                for (int n = int(random() % 8); n > 0; --n) bytes.push_back(char(random() % 256));
+                break;
+            default:
+                bytes += "; " + word(10);
+                break;
+            }
+            if (line > 1 || random() % 2) bytes += random() % 2 ? "\r\n" : "\n";
+        }
+        fs::remove(file_);
+        if (random() % 8) Write(bytes);
+
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::vector<std::string> before;
+        for (const auto& section : sections)
+            for (const auto& key : keys) {
+                pairs.emplace_back(section, key);
+                before.push_back(read(section, key));
+            }
+        const std::string section = pick(sections), key = pick(keys), value = word(8);
+        SCOPED_TRACE("round " + std::to_string(round) + ": [" + section + "] " + key + "=" + value);
+        ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file_.c_str()));
+        EXPECT_EQ(read(section, key), value);
+        auto same = [](const std::string& a, const std::string& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                              [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+        };
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (same(pairs[i].first, section) && same(pairs[i].second, key)) continue;
+            EXPECT_EQ(read(pairs[i].first, pairs[i].second), before[i])
+                << "[" << pairs[i].first << "] " << pairs[i].second;
+        }
+    }
 }
 
 TEST_F(ProfileTest, AHandWrittenFileRoundTrips) {

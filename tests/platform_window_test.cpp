@@ -381,6 +381,22 @@ TEST_F(WindowTest, ControlIdsFindChildren) {
     EXPECT_STREQ(text, "min");
 }
 
+TEST_F(WindowTest, SetParentMovesAChildUnderAnotherWindow) {
+    HWND first = TopLevel(WS_VISIBLE, {0, 0, 100, 100});
+    HWND second = TopLevel(WS_VISIBLE, {200, 0, 300, 100});
+    HWND child = Child(first, 5, {10, 10, 20, 20});
+    EXPECT_EQ(SetParent(child, second), first);
+    EXPECT_EQ(GetParent(child), second);
+    EXPECT_EQ(GetDlgItem(second, 5), child);
+    EXPECT_EQ(GetDlgItem(first, 5), nullptr);
+    RECT r;
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.left, 210) << "its position is now relative to the new parent";
+    EXPECT_EQ(SetParent(second, child), nullptr) << "never under its own descendant";
+    DestroyWindow(second);
+    EXPECT_FALSE(IsWindow(child));
+}
+
 // --- Geometry ----------------------------------------------------------------
 
 TEST_F(WindowTest, ClientAndWindowRectanglesFollowTheFrame) {
@@ -473,6 +489,24 @@ TEST_F(WindowTest, APaintMessageWithNothingInvalidHasAnEmptyPaintRectangle) {
     SendMessageA(w, WM_PAINT, 0, 0); // painted on request with nothing invalid
     EXPECT_EQ(paintedRect.left, 0);
     EXPECT_EQ(paintedRect.right, 0);
+    EXPECT_EQ(paintedRect.bottom, 0);
+}
+
+TEST_F(WindowTest, RedrawWindowPaintsAtOnceAndAnInternalPaintHasAnEmptyRegion) {
+    HWND top = TopLevel();
+    HWND child = Child(top, 1, {0, 0, 10, 10});
+    nimbrel::platform::PaintPendingWindows();
+    journal.clear();
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::vector<HWND> painted;
+    for (const Logged& l : journal)
+        if (l.message == WM_PAINT) painted.push_back(l.window);
+    EXPECT_EQ(painted, (std::vector<HWND>{top, child}));
+
+    SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordsPaintRect));
+    paintedRect = {-1, -1, -1, -1};
+    RedrawWindow(child, nullptr, nullptr, RDW_INTERNALPAINT | RDW_UPDATENOW);
+    EXPECT_EQ(paintedRect.right, 0) << "painted with nothing invalid";
     EXPECT_EQ(paintedRect.bottom, 0);
 }
 
@@ -588,6 +622,97 @@ TEST_F(WindowTest, MouseInputGoesToTheWindowUnderThePointOrTheCapture) {
         << "a disabled child leaves the click to its parent";
     EnableWindow(top, FALSE);
     EXPECT_EQ(nimbrel::platform::SendMouseInput(WM_LBUTTONUP, {115, 112}), nullptr);
+}
+
+LRESULT CALLBACK ParentSetsWaitCursor(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_SETCURSOR) {
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        return TRUE;
+    }
+    return LoggingProc(w, m, wp, lp);
+}
+
+TEST_F(WindowTest, TheChildsClassCursorShowsUnlessTheParentDecides) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = LoggingProc;
+    wc.lpszClassName = "PlatformTestArrow";
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    RegisterClassA(&wc);
+    HWND top = TopLevel(WS_VISIBLE, {0, 0, 200, 200}); // class cursor: the cross
+    HWND child = CreateWindowExA(0, "PlatformTestArrow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    nimbrel::platform::SendMouseInput(WM_MOUSEMOVE, {20, 20});
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+    nimbrel::platform::SendMouseInput(WM_MOUSEMOVE, {150, 150});
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
+    SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ParentSetsWaitCursor));
+    nimbrel::platform::SendMouseInput(WM_MOUSEMOVE, {20, 20});
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+}
+
+TEST_F(WindowTest, BringingForwardReordersTheWindowsUnderThePoint) {
+    HWND below = TopLevel(WS_VISIBLE, {0, 0, 100, 100});
+    HWND above = TopLevel(WS_VISIBLE, {0, 0, 100, 100});
+    EXPECT_EQ(WindowFromPoint({50, 50}), above) << "the newest top-level window is on top";
+    EXPECT_TRUE(SetForegroundWindow(below));
+    EXPECT_EQ(GetForegroundWindow(), below);
+    EXPECT_EQ(WindowFromPoint({50, 50}), below);
+    DestroyWindow(below);
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST_F(WindowTest, FedInputStampsTheMessageTimeAndPosition) {
+    HWND top = TopLevel(WS_VISIBLE, {0, 0, 100, 100});
+    nimbrel::platform::SendMouseInput(WM_MOUSEMOVE, {30, 40});
+    const DWORD pos = GetMessagePos();
+    EXPECT_EQ(GET_X_LPARAM(LPARAM(pos)), 30);
+    EXPECT_EQ(GET_Y_LPARAM(LPARAM(pos)), 40);
+    EXPECT_LE(DWORD(GetMessageTime()), GetTickCount());
+    (void)top;
+}
+
+// --- The posted-message queue -------------------------------------------------
+
+TEST_F(WindowTest, PostedMessagesComeBackInOrderThenQuitThenPaint) {
+    HWND a = TopLevel();
+    HWND b = TopLevel();
+    nimbrel::platform::PaintPendingWindows();
+    EXPECT_TRUE(PostMessageA(a, WM_USER + 1, 1, 0));
+    EXPECT_TRUE(PostMessageA(b, WM_USER + 2, 2, 0));
+    EXPECT_TRUE(PostMessageA(a, WM_COMMAND, 3, 0));
+    PostQuitMessage(5);
+    InvalidateRect(b, nullptr, FALSE);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, b, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_USER + 2u) << "filtered by window";
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 3u) << "filtered by message range";
+    std::vector<UINT> order;
+    while (GetMessageA(&m, nullptr, 0, 0)) {
+        order.push_back(m.message);
+        DispatchMessageA(&m);
+    }
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    EXPECT_EQ(m.wParam, 5u) << "WM_QUIT carries the exit code";
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_PAINT);
+    EXPECT_EQ(m.hwnd, b);
+    DispatchMessageA(&m);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "painting validated the window";
+}
+
+TEST_F(WindowTest, MessagesPostedToAWindowDieWithIt) {
+    HWND a = TopLevel();
+    HWND b = TopLevel();
+    PostMessageA(a, WM_USER, 0, 0);
+    PostMessageA(b, WM_USER, 0, 0);
+    DestroyWindow(a);
+    EXPECT_FALSE(PostMessageA(a, WM_USER, 0, 0));
+    journal.clear();
+    EXPECT_EQ(nimbrel::platform::DispatchPostedMessages(), 1);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].window, b);
 }
 
 } // namespace

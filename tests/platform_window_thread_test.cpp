@@ -49,4 +49,33 @@ TEST(WindowRegistryThreads, HandleLookupsAreSafeBesideCreationAndDestruction) {
     EXPECT_GT(lookups.load(), 0);
 }
 
+std::atomic<long> received{0};
+LRESULT CALLBACK CountingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 7) {
+        ++received;
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(WindowRegistryThreads, RenderThreadsPostToTheUserInterfaceThread) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = "ThreadTestCounting";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND target =
+        CreateWindowExA(0, "ThreadTestCounting", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t) {
+        posters.emplace_back([target] {
+            for (int i = 0; i < 500; ++i) PostMessageA(target, WM_USER + 7, WPARAM(i), 0);
+        });
+    }
+    long dispatched = 0;
+    while (dispatched < 2000) dispatched += nimbrel::platform::DispatchPostedMessages();
+    for (auto& p : posters) p.join();
+    EXPECT_EQ(received.load(), 2000);
+    DestroyWindow(target);
+}
+
 } // namespace

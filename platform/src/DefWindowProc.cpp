@@ -45,11 +45,13 @@ LRESULT OnSetCursor(HWND handle, const Window& w, WPARAM wParam, LPARAM lParam) 
     if ((w.style & WS_CHILD) && w.parent) {
         if (SendMessageA(w.parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
     }
-    if (SHORT(LOWORD(DWORD_PTR(lParam))) == HTCLIENT && w.windowClass->cursor) {
+    // Only the window under the cursor shows its class cursor; a parent asked
+    // on a child's behalf leaves it to the child.
+    if (reinterpret_cast<HWND>(wParam) == handle && SHORT(LOWORD(DWORD_PTR(lParam))) == HTCLIENT &&
+        w.windowClass->cursor) {
         SetCursor(w.windowClass->cursor);
         return TRUE;
     }
-    (void)handle;
     return FALSE;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,9 +23,20 @@ std::array<std::atomic<unsigned char>, 256> keys{};
 
 struct InputState {
     HWND capture = nullptr;
+    HWND foreground = nullptr;
+    DWORD messageTime = 0;
+    POINT messagePosition{0, 0};
     HWND focus = nullptr;
     HCURSOR cursor = nullptr;
-    POINT position{0, 0};
+    // The cursor position, readable from any thread (PostMessage stamps it).
+    std::atomic<std::uint64_t> packedPosition{0};
+    POINT Position() const {
+        std::uint64_t v = packedPosition.load();
+        return {LONG(std::uint32_t(v)), LONG(std::uint32_t(v >> 32))};
+    }
+    void SetPosition(POINT p) {
+        packedPosition.store(std::uint64_t(std::uint32_t(p.x)) | (std::uint64_t(std::uint32_t(p.y)) << 32));
+    }
     bool clipped = false;
     RECT clip{0, 0, 0, 0};
 };
@@ -125,6 +137,12 @@ void ForgetWindowInInput(HWND handle) {
         s.focus = nullptr;
         SendMessageA(handle, WM_KILLFOCUS, 0, 0);
     }
+    if (s.foreground == handle) s.foreground = nullptr;
+}
+
+void NoteMessage(DWORD time, POINT screen) {
+    State().messageTime = time;
+    State().messagePosition = screen;
 }
 } // namespace nimbrel::platform::detail
 
@@ -169,7 +187,7 @@ BOOL ClipCursor(const RECT* rect) {
         }
         s.clipped = true;
     }
-    s.position = Confine(s.position);
+    s.SetPosition(Confine(s.Position()));
     return TRUE;
 }
 
@@ -182,12 +200,12 @@ BOOL GetClipCursor(RECT* rect) {
 
 BOOL GetCursorPos(POINT* point) {
     if (point == nullptr) return FALSE;
-    *point = State().position;
+    *point = State().Position();
     return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
-    State().position = Confine(POINT{x, y});
+    State().SetPosition(Confine(POINT{x, y}));
     return TRUE;
 }
 
@@ -234,6 +252,45 @@ HWND SetFocus(HWND handle) {
     s.focus = handle;
     if (handle) SendMessageA(handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return previous;
+}
+
+LONG GetMessageTime() {
+    return LONG(State().messageTime);
+}
+
+DWORD GetMessagePos() {
+    POINT p = State().messagePosition;
+    return DWORD(MAKELONG(WORD(SHORT(p.x)), WORD(SHORT(p.y))));
+}
+
+BOOL BringWindowToTop(HWND handle) {
+    WindowPtr w = Find(handle);
+    if (!w) return FALSE;
+    BringToTop(*w);
+    return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND handle) {
+    if (!Find(handle)) return FALSE;
+    HWND root = GetAncestor(handle, GA_ROOT);
+    BringWindowToTop(root);
+    State().foreground = root;
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    HWND foreground = State().foreground;
+    return IsWindow(foreground) ? foreground : nullptr;
+}
+
+HWND SetActiveWindow(HWND handle) {
+    HWND previous = GetForegroundWindow();
+    if (!SetForegroundWindow(handle)) return nullptr;
+    return previous;
+}
+
+HWND GetActiveWindow() {
+    return GetForegroundWindow();
 }
 
 HWND GetFocus() {
@@ -285,7 +342,9 @@ void ResetInputState() {
 
 HWND SendMouseInput(UINT message, POINT screenPoint) {
     InputState& s = State();
-    s.position = Confine(screenPoint);
+    const POINT position = Confine(screenPoint);
+    s.SetPosition(position);
+    NoteMessage(GetTickCount(), position);
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -314,9 +373,9 @@ HWND SendMouseInput(UINT message, POINT screenPoint) {
     HWND target = IsWindow(s.capture) ? s.capture : nullptr;
     const bool captured = target != nullptr;
     if (!captured) {
-        target = WindowFromPoint(s.position);
+        target = WindowFromPoint(position);
         if (!target || InputBlocked(target)) return nullptr;
-        POINT client = s.position;
+        POINT client = position;
         ScreenToClient(target, &client);
         RECT area;
         GetClientRect(target, &area);
@@ -326,7 +385,7 @@ HWND SendMouseInput(UINT message, POINT screenPoint) {
                      MAKELPARAM(WORD(HTCLIENT), WORD(message)));
         if (!IsWindow(target)) return nullptr;
     }
-    POINT client = s.position;
+    POINT client = position;
     ScreenToClient(target, &client);
     SendMessageA(target, message, MouseKeyFlags(), MAKELPARAM(WORD(SHORT(client.x)), WORD(SHORT(client.y))));
     return target;
@@ -336,6 +395,7 @@ HWND SendKeyInput(UINT message, int virtualKey) {
     const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     const bool wasDown = Down(virtualKey);
     SetKeyDown(virtualKey, down);
+    NoteMessage(GetTickCount(), State().Position());
     HWND target = GetFocus();
     if (!target) return nullptr;
     // Repeat count 1; bit 30 the previous state, bit 31 set on release.

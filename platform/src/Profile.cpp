@@ -6,9 +6,11 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -166,8 +170,18 @@ bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
+std::atomic<unsigned> temporaryCount{0};
+
 bool WriteWhole(const char* fileName, const std::string& bytes) {
-    std::string temporary = std::string(fileName) + ".~" + std::to_string(getpid());
+    // Through a link, the file it points at is the one to replace.
+    std::error_code error;
+    fs::path target(fileName);
+    if (fs::is_symlink(target, error)) {
+        fs::path resolved = fs::canonical(target, error);
+        if (!error) target = resolved;
+    }
+    const std::string temporary =
+        target.string() + ".~" + std::to_string(getpid()) + "." + std::to_string(temporaryCount++);
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
@@ -175,7 +189,10 @@ bool WriteWhole(const char* fileName, const std::string& bytes) {
     }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(temporary.c_str(), fileName) == 0;
+    if (ok && fs::exists(target, error)) {
+        fs::permissions(temporary, fs::status(target, error).permissions(), error); // keep the file's mode
+    }
+    if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         std::remove(temporary.c_str());
         SetLastError(ERROR_WRITE_FAULT);
@@ -212,7 +229,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
             if (l.kind == Kind::Section) names.push_back(l.name);
         return CopyList(names, buffer, size);
     }
-    long header = FindSection(p, section);
+    long header = FindSection(p, Trim(section));
     if (key == nullptr) {
         std::vector<std::string_view> keys;
         if (header >= 0) {
@@ -221,7 +238,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         }
         return CopyList(keys, buffer, size);
     }
-    long at = FindKey(p, header, key);
+    long at = FindKey(p, header, Trim(key));
     if (at < 0) {
         if (bytes) SetLastError(ERROR_FILE_NOT_FOUND);
         return CopyValue(fallback, buffer, size);

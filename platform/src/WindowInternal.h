@@ -93,6 +93,8 @@ bool EraseWithClassBackground(Window& window, HDC dc);
 
 // Input hooks used by lifetime code.
 void ForgetWindowInInput(HWND window);
+// Stamps the message time and position that GetMessageTime / GetMessagePos report.
+void NoteMessage(DWORD time, POINT screen);
 
 // Rectangle helpers.
 inline bool IsEmpty(const RECT& r) {

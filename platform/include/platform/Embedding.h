@@ -31,6 +31,10 @@ void SetScreenSize(int width, int height);
 // before children; answers how many were sent.
 int PaintPendingWindows();
 
+// Dispatches the posted messages waiting now (not those they post in turn);
+// answers how many.
+int DispatchPostedMessages();
+
 // Live windows, for leak checks in tests.
 std::size_t CountWindows();
 // Destroys every top-level window (and so all windows).

@@ -259,6 +259,20 @@ struct STYLESTRUCT {
     DWORD styleNew;
 };
 
+// A posted (queued) message as the message loop sees it.
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+using LPMSG = MSG*;
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+constexpr UINT PM_NOYIELD = 0x0002;
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -301,6 +315,26 @@ LONG SetWindowLongA(HWND window, int index, LONG value);
 // answers what it answers.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The message queue of the user-interface thread. PostMessage may be called
+// from any thread. PeekMessage and GetMessage answer posted messages first,
+// then WM_QUIT, then a WM_PAINT for a window with an update pending (left in
+// place until the window is validated). GetMessage waits for a posted message
+// when there is nothing to answer, and answers 0 for WM_QUIT.
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
+BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+LRESULT DispatchMessageA(const MSG* msg);
+BOOL TranslateMessage(const MSG* msg);
+void PostQuitMessage(int exitCode);
+// Time and cursor position (screen, x in the low word) of the last message
+// taken from the queue or fed in by the embedding program.
+LONG GetMessageTime();
+DWORD GetMessagePos();
+
+// The instance handle of the program (null name); other modules are not known
+// by name here.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 // Relations.
 HWND GetParent(HWND window);
@@ -362,6 +396,14 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 BOOL DestroyCursor(HCURSOR cursor);
+
+// Foreground and z-order. There is no activation: the foreground window is the
+// top-level window last brought forward.
+BOOL SetForegroundWindow(HWND window);
+HWND GetForegroundWindow();
+HWND SetActiveWindow(HWND window);
+HWND GetActiveWindow();
+BOOL BringWindowToTop(HWND window);
 
 // Keyboard focus and key state. The high bit of the answer (a negative SHORT)
 // means the key is down, the low bit that it is toggled.
@@ -448,6 +490,21 @@ inline BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) {
 }
 inline UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
     return GetDlgItemTextA(dialog, id, buffer, size);
+}
+inline BOOL PostMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return PostMessageA(w, m, wp, lp);
+}
+inline BOOL PeekMessage(MSG* msg, HWND w, UINT mn, UINT mx, UINT remove) {
+    return PeekMessageA(msg, w, mn, mx, remove);
+}
+inline BOOL GetMessage(MSG* msg, HWND w, UINT mn, UINT mx) {
+    return GetMessageA(msg, w, mn, mx);
+}
+inline LRESULT DispatchMessage(const MSG* msg) {
+    return DispatchMessageA(msg);
+}
+inline HMODULE GetModuleHandle(LPCSTR name) {
+    return GetModuleHandleA(name);
 }
 inline HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     return LoadCursorA(instance, name);
