@@ -3,6 +3,8 @@
 #include "Library.h"
 #include <dlfcn.h>
 #include "AFC/AFCKnot.h"
+#include "Controller/AFCControl.h"
+#include "Controller/ExprNoise.h"
 #include "Gradient/GradCtl.h"
 #include "StringTable.h"
 #include "host/Core.h"
@@ -84,8 +86,7 @@ public:
 
 class AFCControlClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
-    // Slot: a new AFCControl() once the controller lands.
-    void* Create(BOOL) override { return nullptr; }
+    void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new AFCControl()); }
     const char* ClassName() override { return GetString(30708); }
     Class_ID ClassID() override { return AFCCONTROL_CLASS_ID; }
     const char* Category() override { return kCategory; }
@@ -113,6 +114,7 @@ public:
 
         // Controller: descriptor 5.
         GetAFCControlDesc();
+        InstallExpressionNoise();
 
         // Gradient: the key's old layout and its "GRD Key" block description
         // (GradKey.cpp), then descriptors 2 and 3.

@@ -11,3 +11,5 @@
 #include "NimbrelExport.h"
 #include "Library.h"
 #include "AFC/AFCKnot.h"
+#include "Controller/ApcSource.h"
+#include "Controller/AFCControl.h"

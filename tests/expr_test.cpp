@@ -1,7 +1,10 @@
 // The host's expression evaluator: the language as a table of texts and values,
 // the texts it rejects, evaluation errors, variables, copies and the noise hook.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -10,6 +13,25 @@
 #include <gtest/gtest.h>
 
 #include "host/Expr.h"
+
+// Counts allocations, to show that evaluation makes none. (g++ takes the free in
+// the replaced delete, inlined into callers, for a mismatch with new.)
+std::atomic<long> g_allocations{0};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -158,6 +180,19 @@ TEST_F(ExprTest, ScalarTextsEvaluateToTheirValues) {
         {"comp(vif(Page<1, PposW, PposL), 0)", 1},
         {"comp(vif(0, PposW, PposL), 0)", -1},
         {"1 + if(Page>0, 2, 3) * 2", 5},
+        // a conditional that must branch (comp may fail) ending in what could be fused
+        {"if(if(1, comp(PposW,0)-1, Page<1), 5, 6)", 6},
+        {"if(Page<1, comp(PposW,0), Pvel*3) + 1", 2},
+        {"if(Page>1, comp(PposW,0), Pvel*3) + 1", 10},
+        {"if(1, 2, noise(1,2,3))", 2},
+        // products joined with a sum or difference
+        {"Page*2 + Pvel", 3.5f},
+        {"Pvel + Page*2", 3.5f},
+        {"Page*2 - Pvel", -2.5f},
+        {"Pvel - Page*2", 2.5f},
+        {"Page*Pvel - Pvel*PEdist", -29.25f},
+        {"Page*4 + 1 - Pvel*PEdist + 2", -26},
+        {"2*3 + Page", 6.25f},
     };
     for (const ScalarCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -521,6 +556,25 @@ TEST_F(ExprTest, TheControllersTestAndCommitSteps) {
         float ans[3] = {0, 0, 0};
         EXPECT_EQ(scratch.eval(ans, 3, zeros, 2, zeroVectors) == EXPR_NORMAL, c.good) << c.text;
         EXPECT_STREQ(scratch.getExprStr(), c.text);
+    }
+}
+
+TEST_F(ExprTest, EvaluationDoesNotAllocate) {
+    for (const char* text : {"Page*2+sin(Pvel)*0.5", "if(Page > 0.5, Pvel*2, PEdist)",
+                             "vif(comp(PposW, 0) > 0, unit(PposW X PposL), -PposL) * noise(Page, 1, 2)",
+                             "if(Page < 1, comp(PposL, Pvel - 1), 0)", "comp(PposW, 7)"}) {
+        long beforeLoad = g_allocations.load();
+        ASSERT_EQ(expr.load(text), EXPR_NORMAL) << text;
+        EXPECT_GT(g_allocations.load(), beforeLoad); // the counter does count
+        Expr copy(expr);
+        float ans[3];
+        long before = g_allocations.load();
+        for (int i = 0; i < 100; ++i) {
+            scalars[0] = i * 0.02f;
+            expr.eval(ans, 3, scalars, 2, vectors);
+            copy.eval(ans, 3, scalars, 2, vectors);
+        }
+        EXPECT_EQ(g_allocations.load(), before) << text;
     }
 }
 

@@ -65,8 +65,9 @@ protected:
 // A recurrence carried in float reaches 1.5e-4 at n = 1024; double stays near 1e-7.
 constexpr double kTolerance = 2e-6;
 
-TEST_F(FFTOracle, OneDimensionalMatchesFFTWAtEveryPowerOfTwoUpTo65536) {
-    for (long n = 1; n <= 65536; n *= 2) {
+TEST_F(FFTOracle, OneDimensionalMatchesFFTWAtEveryPowerOfTwoUpTo65536AndBeyond) {
+    // Past 65536 the later stages continue the recurrence call by call.
+    for (long n = 1; n <= 262144; n *= 2) {
         SCOPED_TRACE(n);
         Signal x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
         Fill(x, y);

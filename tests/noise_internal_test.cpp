@@ -228,15 +228,41 @@ float PlainNoise1(float x) {
     return PlainBlend(a, [&](int c) { return &gStandardNoise.g1[gStandardNoise.p[a[0].b[c & 1]]]; });
 }
 
+// Coordinates from every region the setup treats differently: ordinary
+// values, whole numbers and their neighbours, tiny magnitudes, the region
+// below -10000, and magnitudes around and beyond 2^22.
+float Coordinate(std::mt19937& random) {
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const float whole = std::round(uniform(-5000.0f, 5000.0f));
+    switch (std::uniform_int_distribution<int>(0, 7)(random)) {
+    case 0:
+        return uniform(-600.0f, 600.0f);
+    case 1:
+        return whole;
+    case 2:
+        return std::nextafter(whole, whole + (uniform(0, 1) < 0.5f ? 1.0f : -1.0f));
+    case 3:
+        return uniform(-1e-3f, 1e-3f) * std::pow(10.0f, -uniform(0.0f, 30.0f));
+    case 4:
+        return uniform(-10001.5f, -9998.5f);
+    case 5:
+        return uniform(-40000.0f, -10000.0f);
+    case 6:
+        return (uniform(0, 1) < 0.5f ? -1.0f : 1.0f) * uniform(4194000.0f, 4195000.0f);
+    default:
+        return (uniform(0, 1) < 0.5f ? -1.0f : 1.0f) * uniform(1e6f, 1e9f);
+    }
+}
+
 TEST(NoiseFunctions, MatchAPlainCornerByCornerEvaluationExactly) {
     std::mt19937 random(20261212);
-    std::uniform_real_distribution<float> coordinate(-600.0f, 600.0f);
-    for (int k = 0; k < 20000; ++k) {
-        const float v[4] = {coordinate(random), coordinate(random), coordinate(random), coordinate(random)};
+    for (int k = 0; k < 50000; ++k) {
+        const float v[4] = {Coordinate(random), Coordinate(random), Coordinate(random), Coordinate(random)};
         const Point3 p(v[0], v[1], v[2]);
-        ASSERT_EQ(noise1(v[0]), PlainNoise1(v[0])) << v[0];
+        SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " " << v[2] << " " << v[3]);
+        ASSERT_EQ(noise1(v[0]), PlainNoise1(v[0]));
         ASSERT_EQ(noise2(Point2(v[0], v[1])), PlainNoise2(v[0], v[1]));
-        ASSERT_EQ(noise3(p), PlainNoise3(v, false)) << v[0] << " " << v[1] << " " << v[2];
+        ASSERT_EQ(noise3(p), PlainNoise3(v, false));
         ASSERT_EQ(noise4(p, v[3]), PlainNoise4(v, v[3], false));
         ASSERT_EQ(Asmnoise3(v), PlainNoise3(v, true));
         ASSERT_EQ(Asmnoise4(v, v[3]), PlainNoise4(v, v[3], true));

@@ -8,6 +8,8 @@
 #include "host/Hold.h"
 #include "host/INode.h"
 #include "host/SceneIO.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -84,6 +86,10 @@ AFCControl::AFCControl(AFCControl* from) {
 }
 
 AFCControl::~AFCControl() {
+    // A pick mode left running would call back into a deleted object.
+    Interface* ip = GetCOREInterface();
+    if (ip && ip->GetCurPickMode() == this) ip->ClearPickMode();
+    if (gClipboard.held == this) gClipboard.held = nullptr;
     CloseDialogs();
     DeleteAllRefsFromMe();
     object = nullptr;
@@ -195,8 +201,10 @@ void AFCControl::ClearClipboard() {
 }
 
 void AFCControl::Copy() {
+    // Copy first: this controller may be the clipboard's own.
+    AFCControl* copy = new AFCControl(this);
     gClipboard.Clear();
-    gClipboard.held = new AFCControl(this);
+    gClipboard.held = copy;
 }
 
 void AFCControl::Paste() {
@@ -239,7 +247,8 @@ RefTargetHandle AFCControl::GetReference(int i) {
 }
 
 void AFCControl::SetReference(int i, RefTargetHandle rtarg) {
-    if (i == 0) object = static_cast<INode*>(rtarg);
+    // A damaged scene could bind another class here; only a node is kept.
+    if (i == 0) object = dynamic_cast<INode*>(rtarg);
 }
 
 RefResult AFCControl::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID&, RefMessage message) {
@@ -378,5 +387,7 @@ BOOL AFCControl::Filter(INode*) {
 
 void AFCControl::SetEnabled(int on) {
     enabled = on;
+    // The strip redraws itself in the frame that matches.
+    if (strip) SendMessage(strip, WM_ENABLE, WPARAM(on), 0);
     if (!on) CloseDialogs();
 }

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Noise/LatticeNoise.h"
 #include "Noise/Noise.h"
 #include "Noise/NoiseMath.h"
 
@@ -98,23 +99,23 @@ float fBm1(Point2 p, float H, float lacunarity, float octaves) {
 }
 
 float fBm1(Point3 p, float H, float lacunarity, float octaves) {
-    return SumFbm1(p, H, lacunarity, octaves, [](Point3 v) { return noise3(v); });
+    return SumFbm1(p, H, lacunarity, octaves, [](Point3 v) { return lattice::Noise3At(v); });
 }
 
 float fBmfrac(Point3 p, float H, float lacunarity, float octaves) {
-    return SumFbm(p, H, lacunarity, octaves, [](Point3 v) { return noise3(v); });
+    return SumFbm(p, H, lacunarity, octaves, [](Point3 v) { return lattice::Noise3At(v); });
 }
 
 float fBmfrac(Point3 p, float w, float H, float lacunarity, float octaves) {
-    return SumFbm(p, H, lacunarity, octaves, [w](Point3 v) { return noise4(v, w); });
+    return SumFbm(p, H, lacunarity, octaves, [w](Point3 v) { return lattice::Noise4At(v, w); });
 }
 
 float fBmturb(Point3 p, float H, float lacunarity, float octaves) {
-    return SumFbm(p, H, lacunarity, octaves, [](Point3 v) { return std::fabs(noise3(v)); });
+    return SumFbm(p, H, lacunarity, octaves, [](Point3 v) { return std::fabs(lattice::Noise3At(v)); });
 }
 
 float fBmturb(Point3 p, float w, float H, float lacunarity, float octaves) {
-    return SumFbm(p, H, lacunarity, octaves, [w](Point3 v) { return std::fabs(noise4(v, w)); });
+    return SumFbm(p, H, lacunarity, octaves, [w](Point3 v) { return std::fabs(lattice::Noise4At(v, w)); });
 }
 
 float turbulence(Point3& p, float freq) {
@@ -122,7 +123,7 @@ float turbulence(Point3& p, float freq) {
     if (freq > FLT_MAX) freq = FLT_MAX;
     float t = 0.0f;
     while (freq >= 1.0f) {
-        t += std::fabs(noise3(p * freq)) / freq;
+        t += std::fabs(lattice::Noise3At(p * freq)) / freq;
         freq *= 0.5f;
     }
     return t;

@@ -8,17 +8,17 @@
 // Standard tables: 256 lattice cells per axis, entries 256..513 repeat 0..257
 // so that a sum of two indices never needs a second mask.
 struct StandardNoiseTables {
-    int p[514];       // permutation of 0..255
-    float g1[514];    // k/256, k in -256..255
-    float g2[514][2]; // unit vectors
-    float g3[514][4]; // unit vectors; the fourth float is 0 so a row is 16 bytes
-    float g4[514][4]; // unit vectors
+    int p[514];                   // permutation of 0..255
+    float g1[514];                // k/256, k in -256..255
+    float g2[514][2];             // unit vectors
+    alignas(16) float g3[514][4]; // unit vectors; the fourth float is 0 so a row loads as one vector
+    alignas(16) float g4[514][4]; // unit vectors
 };
 
 // Wide tables of Asmnoise3 and Asmnoise4: 512 cells, entries 512..1025 repeat 0..513.
 struct WideNoiseTables {
-    int p2[1026];       // permutation of 0..511
-    float g4w[1026][4]; // 4D unit vectors in 16-byte rows
+    int p2[1026];                   // permutation of 0..511
+    alignas(16) float g4w[1026][4]; // 4D unit vectors in 16-byte rows
 };
 
 extern StandardNoiseTables gStandardNoise;

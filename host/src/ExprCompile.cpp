@@ -6,6 +6,7 @@
 // its result in the lowest of them), so the work area stays as small as the
 // deepest pending value. Recursion happens only at a nesting construct and is
 // bounded by ExprMaxDepth.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -51,7 +52,7 @@ struct FunctionInfo {
     Type result;
 };
 
-// The built-in functions; if and vif are compiled to jumps and handled apart.
+// The built-in functions; if and vif become a select or jumps (ParseConditional).
 constexpr FunctionInfo kFunctions[] = {
     {"sin", Sin, 1, {Arg::S}, Type::Scalar},
     {"cos", Cos, 1, {Arg::S}, Type::Scalar},
@@ -79,8 +80,8 @@ constexpr FunctionInfo kFunctions[] = {
     {"comp", Comp, 2, {Arg::V, Arg::S}, Type::Scalar},
     {"unit", Unit, 1, {Arg::V}, Type::Vector},
     {"length", Length, 1, {Arg::V}, Type::Scalar},
-    {"if", JumpIfZero, 3, {Arg::S, Arg::S, Arg::S}, Type::Scalar},
-    {"vif", JumpIfZero, 3, {Arg::S, Arg::V, Arg::V}, Type::Vector},
+    {"if", Select, 3, {Arg::S, Arg::S, Arg::S}, Type::Scalar},
+    {"vif", SelectV, 3, {Arg::S, Arg::V, Arg::V}, Type::Vector},
 };
 
 struct ConstantInfo {
@@ -195,10 +196,13 @@ private:
     Operand ParseName();
     Operand ParseCall(const FunctionInfo& f, size_t at);
     Operand ParseConditional(const FunctionInfo& f, size_t at);
+    Operand ParseBranches(const FunctionInfo& f, size_t at);
+    bool EagerSafe(size_t from) const;
     bool PeekBinary(Op& op, int& precedence, int& length) const;
 
     // ---- code generation
     Operand Binary(Op op, const Operand& lhs, const Operand& rhs, size_t at);
+    bool FuseProduct(Op op, const Operand& lhs, const Operand& rhs, Operand& out);
     Operand Emit(Op op, Type result, const Operand* args, int count);
     bool Fold(Op op, Type result, const Operand* args, int count, Operand& out) const;
     int Materialize(const Operand& x);
@@ -221,6 +225,7 @@ private:
 
     std::vector<PendingInstruction> code_;
     size_t lastLabel_ = SIZE_MAX; // the latest instruction index a jump goes to
+    bool eagerAllowed_ = true;    // whether if and vif may try the select form
     std::vector<float> constants_;
     std::map<std::uint32_t, int> scalarConstants_; // bit pattern -> offset, to share equal constants
     int top_ = 0, maxTop_ = 0;
@@ -387,7 +392,7 @@ Operand Compiler::ParseName() {
     SkipSpace();
     if (const FunctionInfo* f = FindFunction(name)) {
         if (Peek() != '(') return Fail(EXPR_SYNTAX, pos_);
-        if (f->op == JumpIfZero) return ParseConditional(*f, at);
+        if (f->op == Select || f->op == SelectV) return ParseConditional(*f, at);
         return ParseCall(*f, at);
     }
     if (const ConstantInfo* k = FindConstant(name)) {
@@ -435,10 +440,41 @@ Operand Compiler::ParseCall(const FunctionInfo& f, size_t at) {
     return Emit(f.op, f.result, args, count);
 }
 
-// if(c, t, f) and vif(c, v1, v2) evaluate only the chosen branch: the condition
-// jumps over the first branch, which jumps over the second. Both branches leave
-// their value in the same temporary.
+// if(c, t, f) and vif(c, v1, v2). When both branches are short and cannot fail,
+// all three arguments are computed and a select picks the value without a branch
+// (a data-dependent branch per particle mispredicts about half the time). Else
+// the text is parsed again into jumps, so that only the chosen branch runs: there
+// comp() may fail, noise() may be costly. The second parse disables the select
+// form inside, which keeps nested conditionals from being parsed over and over.
 Operand Compiler::ParseConditional(const FunctionInfo& f, size_t at) {
+    if (!eagerAllowed_) return ParseBranches(f, at);
+    const size_t startPos = pos_, startCode = code_.size(), startLabel = lastLabel_;
+    const int startTop = top_;
+    Operand eager = ParseCall(f, at);
+    if (Failed() || EagerSafe(startCode)) return eager;
+    pos_ = startPos;
+    code_.resize(startCode);
+    lastLabel_ = startLabel;
+    top_ = startTop;
+    eagerAllowed_ = false;
+    Operand branched = ParseBranches(f, at);
+    eagerAllowed_ = true;
+    return branched;
+}
+
+bool Compiler::EagerSafe(size_t from) const {
+    constexpr size_t kMaxEagerInstructions = 8; // a mispredicted branch costs about as much
+    if (code_.size() - from > kMaxEagerInstructions) return false;
+    for (size_t i = from; i < code_.size(); ++i) {
+        Op op = code_[i].op;
+        if (op == Comp || op == Noise || IsJump(op)) return false;
+    }
+    return true;
+}
+
+// The condition jumps over the first branch, which jumps over the second. Both
+// branches leave their value in the same temporary.
+Operand Compiler::ParseBranches(const FunctionInfo& f, size_t at) {
     if (!Enter()) return Operand{};
     ++pos_; // '('
     Operand result;
@@ -527,7 +563,11 @@ Operand Compiler::Binary(Op op, const Operand& lhs, const Operand& rhs, size_t a
     switch (op) {
     case Add:
     case Sub:
-        if (ls && rs) return Emit(op, Type::Scalar, args, 2);
+        if (ls && rs) {
+            Operand fused;
+            if (FuseProduct(op, lhs, rhs, fused)) return fused;
+            return Emit(op, Type::Scalar, args, 2);
+        }
         if (!ls && !rs) return Emit(op == Add ? AddV : SubV, Type::Vector, args, 2);
         break;
     case Mul:
@@ -554,6 +594,34 @@ Operand Compiler::Binary(Op op, const Operand& lhs, const Operand& rhs, size_t a
     return Fail(EXPR_TYPE_MISMATCH, at);
 }
 
+// a*b + c, c + a*b, a*b - c and c - a*b: when the product is the instruction just
+// emitted (and no jump lands after it), the sum or difference joins it. Both are
+// still rounded apart, so the value is that of the two operations.
+bool Compiler::FuseProduct(Op op, const Operand& lhs, const Operand& rhs, Operand& out) {
+    if (code_.empty() || lastLabel_ == code_.size() || code_.back().op != Mul) return false;
+    if (lhs.kind == Kind::Const && rhs.kind == Kind::Const) return false;
+    const PendingInstruction product = code_.back();
+    Op fused;
+    const Operand* other;
+    if (rhs.kind == Kind::Temp && product.d == rhs.loc) {
+        fused = op == Add ? MulAdd : SubMul;
+        other = &lhs;
+    } else if (lhs.kind == Kind::Temp && product.d == lhs.loc && rhs.kind != Kind::Temp) {
+        fused = op == Add ? MulAdd : MulSub;
+        other = &rhs;
+    } else {
+        return false;
+    }
+    const int otherLoc = Materialize(*other);
+    const Operand both[2] = {lhs, rhs};
+    Release(both, 2);
+    out = Operand{};
+    out.kind = Kind::Temp;
+    out.loc = Allocate(Type::Scalar);
+    code_.back() = {fused, out.loc, product.a, product.b, otherLoc};
+    return true;
+}
+
 // Folds an operation on constants by running it through the evaluator itself, so
 // that folded and evaluated results agree to the bit. An operation that fails
 // (comp out of range) or depends on run-time state (noise) is left to run time.
@@ -561,14 +629,18 @@ bool Compiler::Fold(Op op, Type result, const Operand* args, int count, Operand&
     if (op == Noise) return false;
     for (int i = 0; i < count; ++i)
         if (args[i].kind != Kind::Const) return false;
-    float work[12] = {};
+    Expr::Program p;
+    p.work.assign(12, 0.0f);
     for (int i = 0; i < count; ++i)
-        for (int j = 0; j < SizeOf(args[i].type); ++j) work[3 * i + j] = args[i].value[j];
-    const ExprInstruction program[2] = {{op, 9, 0, 3, 6}, {End, 0, 0, 0, 0}};
-    if (exprops::Run(program, work) != EXPR_NORMAL) return false;
+        for (int j = 0; j < SizeOf(args[i].type); ++j) p.work[3 * i + j] = args[i].value[j];
+    p.code = {{op, 9, 0, 3, 6}, {result == Type::Vector ? EndV : End, 0, 9, 0, 0}};
+    p.resultType = result == Type::Vector ? VECTOR_EXPR : SCALAR_EXPR;
+    p.result = 9;
+    float value[3] = {0.0f, 0.0f, 0.0f};
+    if (Evaluate(p, nullptr, nullptr, value) != EXPR_NORMAL) return false;
     out = Operand{};
     out.type = result;
-    for (int j = 0; j < SizeOf(result); ++j) out.value[j] = work[9 + j];
+    std::copy(value, value + 3, out.value);
     return true;
 }
 
@@ -655,7 +727,7 @@ int Compiler::Run(Expr::Program& program, int& errorPos) {
         std::uint16_t d = IsJump(in.op) ? static_cast<std::uint16_t>(in.d) : relocate(in.d);
         p.code.push_back({in.op, d, relocate(in.a), relocate(in.b), relocate(in.c)});
     }
-    p.code.push_back({End, 0, 0, 0, 0});
+    p.code.push_back({value.type == Type::Vector ? EndV : End, 0, relocate(resultLoc), 0, 0});
     p.work.assign(static_cast<size_t>(workSize), 0.0f);
     std::copy(constants_.begin(), constants_.end(), p.work.begin() + constBase);
     for (size_t slot = 0; slot < scalarLoc_.size(); ++slot) {

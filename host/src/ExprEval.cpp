@@ -1,213 +1,269 @@
-// The evaluator: one switch-dispatched loop over the compiled instructions, on a
-// work area that holds the temporaries, the constants and the variables' copies.
-// Nothing here allocates; every failure is a result code.
+// The evaluator: threaded dispatch over the compiled instructions (each handler
+// jumps straight to the next one's), on a work area that holds the temporaries,
+// the constants and the variables' copies. Nothing here allocates; every failure
+// is a result code.
 #include <cmath>
 
 #include "ExprOps.h"
 
 namespace exprops {
 
-int Run(const ExprInstruction* code, float* w) {
+// Each handler keeps its own dispatch jump (no merging into one shared jump), so
+// the branch predictor sees which operation follows which (g++ only; clang does
+// not know the attribute).
+#if defined(__GNUC__) && !defined(__clang__)
+#define EXPR_SEPARATE_DISPATCH __attribute__((optimize("no-crossjumping")))
+#else
+#define EXPR_SEPARATE_DISPATCH
+#endif
+
+EXPR_SEPARATE_DISPATCH int Evaluate(Expr::Program& program, const float* sRegs, const Point3* vRegs,
+                                    float* ans) {
+#define EXPR_HANDLER_ADDRESS(name) &&op_##name,
+    static const void* const kHandlers[] = {EXPR_OPERATIONS(EXPR_HANDLER_ADDRESS)};
+#undef EXPR_HANDLER_ADDRESS
+    static_assert(sizeof kHandlers / sizeof kHandlers[0] == OpCount);
     constexpr float kDegToRad = 0.017453292519943295f; // pi / 180
     constexpr float kRadToDeg = 57.29577951308232f;    // 180 / pi
-    for (const ExprInstruction* ip = code;; ++ip) {
-        const int d = ip->d, a = ip->a, b = ip->b;
-        switch (static_cast<Op>(ip->op)) {
-        case End:
-            return EXPR_NORMAL;
-        case Move:
-            w[d] = w[a];
-            break;
-        case MoveV: {
-            float x = w[a], y = w[a + 1], z = w[a + 2];
-            w[d] = x, w[d + 1] = y, w[d + 2] = z;
-            break;
-        }
-        case Neg:
-            w[d] = -w[a];
-            break;
-        case NegV: {
-            float x = -w[a], y = -w[a + 1], z = -w[a + 2];
-            w[d] = x, w[d + 1] = y, w[d + 2] = z;
-            break;
-        }
-        case Add:
-            w[d] = w[a] + w[b];
-            break;
-        case Sub:
-            w[d] = w[a] - w[b];
-            break;
-        case Mul:
-            w[d] = w[a] * w[b];
-            break;
-        case Div:
-            w[d] = w[a] / w[b];
-            break;
-        case Pow:
-            w[d] = std::pow(w[a], w[b]);
-            break;
-        case AddV: {
-            float x = w[a] + w[b], y = w[a + 1] + w[b + 1], z = w[a + 2] + w[b + 2];
-            w[d] = x, w[d + 1] = y, w[d + 2] = z;
-            break;
-        }
-        case SubV: {
-            float x = w[a] - w[b], y = w[a + 1] - w[b + 1], z = w[a + 2] - w[b + 2];
-            w[d] = x, w[d + 1] = y, w[d + 2] = z;
-            break;
-        }
-        case ScaleV: {
-            float s = w[a];
-            float x = s * w[b], y = s * w[b + 1], z = s * w[b + 2];
-            w[d] = x, w[d + 1] = y, w[d + 2] = z;
-            break;
-        }
-        case DivV: {
-            float s = w[b];
-            float x = w[a] / s, y = w[a + 1] / s, z = w[a + 2] / s;
-            w[d] = x, w[d + 1] = y, w[d + 2] = z;
-            break;
-        }
-        case Dot:
-            w[d] = w[a] * w[b] + w[a + 1] * w[b + 1] + w[a + 2] * w[b + 2];
-            break;
-        case Cross: {
-            float ax = w[a], ay = w[a + 1], az = w[a + 2], bx = w[b], by = w[b + 1], bz = w[b + 2];
-            w[d] = ay * bz - az * by, w[d + 1] = az * bx - ax * bz, w[d + 2] = ax * by - ay * bx;
-            break;
-        }
-        case Equal:
-            w[d] = Truth(w[a] == w[b]);
-            break;
-        case Less:
-            w[d] = Truth(w[a] < w[b]);
-            break;
-        case Greater:
-            w[d] = Truth(w[a] > w[b]);
-            break;
-        case LessEq:
-            w[d] = Truth(w[a] <= w[b]);
-            break;
-        case GreaterEq:
-            w[d] = Truth(w[a] >= w[b]);
-            break;
-        case And:
-            w[d] = Truth(w[a] != 0.0f && w[b] != 0.0f);
-            break;
-        case Or:
-            w[d] = Truth(w[a] != 0.0f || w[b] != 0.0f);
-            break;
-        case Sin:
-            w[d] = std::sin(w[a]);
-            break;
-        case Cos:
-            w[d] = std::cos(w[a]);
-            break;
-        case Tan:
-            w[d] = std::tan(w[a]);
-            break;
-        case Asin:
-            w[d] = std::asin(w[a]);
-            break;
-        case Acos:
-            w[d] = std::acos(w[a]);
-            break;
-        case Atan:
-            w[d] = std::atan(w[a]);
-            break;
-        case Sinh:
-            w[d] = std::sinh(w[a]);
-            break;
-        case Cosh:
-            w[d] = std::cosh(w[a]);
-            break;
-        case Tanh:
-            w[d] = std::tanh(w[a]);
-            break;
-        case Ln:
-            w[d] = std::log(w[a]);
-            break;
-        case Log:
-            w[d] = std::log10(w[a]);
-            break;
-        case Exp:
-            w[d] = std::exp(w[a]);
-            break;
-        case Sqrt:
-            w[d] = std::sqrt(w[a]);
-            break;
-        case Abs:
-            w[d] = std::fabs(w[a]);
-            break;
-        case Ceil:
-            w[d] = std::ceil(w[a]);
-            break;
-        case Floor:
-            w[d] = std::floor(w[a]);
-            break;
-        case DegToRad:
-            w[d] = w[a] * kDegToRad;
-            break;
-        case RadToDeg:
-            w[d] = w[a] * kRadToDeg;
-            break;
-        case Min:
-            w[d] = MinOf(w[a], w[b]);
-            break;
-        case Max:
-            w[d] = MaxOf(w[a], w[b]);
-            break;
-        case Mod:
-            w[d] = std::fmod(w[a], w[b]);
-            break;
-        case Noise: {
-            ExprNoiseFunction noise = CurrentNoiseFunction();
-            w[d] = noise ? noise(w[a], w[b], w[ip->c]) : 0.0f;
-            break;
-        }
-        case Comp: {
-            int i;
-            if (!ComponentIndex(w[b], i)) return EXPR_COMPONENT_RANGE;
-            w[d] = w[a + i];
-            break;
-        }
-        case Unit:
-            UnitVector(w + a, w + d);
-            break;
-        case Length:
-            w[d] = std::sqrt(w[a] * w[a] + w[a + 1] * w[a + 1] + w[a + 2] * w[a + 2]);
-            break;
-        case MakeV: {
-            float x = w[a], y = w[b], z = w[ip->c];
-            w[d] = x, w[d + 1] = y, w[d + 2] = z;
-            break;
-        }
-        // A jump's target is always a later instruction; the loop's ++ip lands on it.
-        case JumpIfZero:
-            if (w[a] == 0.0f) ip = code + d - 1;
-            break;
-        case Jump:
-            ip = code + d - 1;
-            break;
-        case JumpIfNotEqual:
-            if (!(w[a] == w[b])) ip = code + d - 1;
-            break;
-        case JumpIfNotLess:
-            if (!(w[a] < w[b])) ip = code + d - 1;
-            break;
-        case JumpIfNotGreater:
-            if (!(w[a] > w[b])) ip = code + d - 1;
-            break;
-        case JumpIfNotLessEq:
-            if (!(w[a] <= w[b])) ip = code + d - 1;
-            break;
-        case JumpIfNotGreaterEq:
-            if (!(w[a] >= w[b])) ip = code + d - 1;
-            break;
-        case OpCount:
-            return EXPR_NOT_LOADED;
-        }
+
+    float* const w = program.work.data();
+    for (const Expr::VariableLoad& load : program.scalarLoads) w[load.to] = sRegs[load.from];
+    for (const Expr::VariableLoad& load : program.vectorLoads) {
+        const Point3& v = vRegs[load.from];
+        w[load.to] = v.x, w[load.to + 1] = v.y, w[load.to + 2] = v.z;
     }
+
+    const ExprInstruction* const code = program.code.data();
+    const ExprInstruction* ip = code;
+    int d, a, b;
+#define DISPATCH()                                                                                           \
+    do {                                                                                                     \
+        d = ip->d, a = ip->a, b = ip->b;                                                                     \
+        goto* kHandlers[ip->op];                                                                             \
+    } while (false)
+#define NEXT()                                                                                               \
+    do {                                                                                                     \
+        ++ip;                                                                                                \
+        DISPATCH();                                                                                          \
+    } while (false)
+#define JUMP()                                                                                               \
+    do {                                                                                                     \
+        ip = code + d;                                                                                       \
+        DISPATCH();                                                                                          \
+    } while (false)
+// Vector results are computed into locals first: d may overlap an operand.
+#define STORE3(x, y, z)                                                                                      \
+    do {                                                                                                     \
+        float x_ = (x), y_ = (y), z_ = (z);                                                                  \
+        w[d] = x_, w[d + 1] = y_, w[d + 2] = z_;                                                             \
+    } while (false)
+
+    DISPATCH();
+
+op_End:
+    ans[0] = w[a];
+    return EXPR_NORMAL;
+op_EndV:
+    ans[0] = w[a], ans[1] = w[a + 1], ans[2] = w[a + 2];
+    return EXPR_NORMAL;
+op_Move:
+    w[d] = w[a];
+    NEXT();
+op_MoveV:
+    STORE3(w[a], w[a + 1], w[a + 2]);
+    NEXT();
+op_Neg:
+    w[d] = -w[a];
+    NEXT();
+op_NegV:
+    STORE3(-w[a], -w[a + 1], -w[a + 2]);
+    NEXT();
+op_Add:
+    w[d] = w[a] + w[b];
+    NEXT();
+op_Sub:
+    w[d] = w[a] - w[b];
+    NEXT();
+op_Mul:
+    w[d] = w[a] * w[b];
+    NEXT();
+op_Div:
+    w[d] = w[a] / w[b];
+    NEXT();
+op_Pow:
+    w[d] = std::pow(w[a], w[b]);
+    NEXT();
+op_MulAdd : {
+    float product = w[a] * w[b];
+    w[d] = product + w[ip->c];
+    NEXT();
+}
+op_MulSub : {
+    float product = w[a] * w[b];
+    w[d] = product - w[ip->c];
+    NEXT();
+}
+op_SubMul : {
+    float product = w[a] * w[b];
+    w[d] = w[ip->c] - product;
+    NEXT();
+}
+op_AddV:
+    STORE3(w[a] + w[b], w[a + 1] + w[b + 1], w[a + 2] + w[b + 2]);
+    NEXT();
+op_SubV:
+    STORE3(w[a] - w[b], w[a + 1] - w[b + 1], w[a + 2] - w[b + 2]);
+    NEXT();
+op_ScaleV:
+    STORE3(w[a] * w[b], w[a] * w[b + 1], w[a] * w[b + 2]);
+    NEXT();
+op_DivV:
+    STORE3(w[a] / w[b], w[a + 1] / w[b], w[a + 2] / w[b]);
+    NEXT();
+op_Dot:
+    w[d] = w[a] * w[b] + w[a + 1] * w[b + 1] + w[a + 2] * w[b + 2];
+    NEXT();
+op_Cross:
+    STORE3(w[a + 1] * w[b + 2] - w[a + 2] * w[b + 1], w[a + 2] * w[b] - w[a] * w[b + 2],
+           w[a] * w[b + 1] - w[a + 1] * w[b]);
+    NEXT();
+op_Equal:
+    w[d] = Truth(w[a] == w[b]);
+    NEXT();
+op_Less:
+    w[d] = Truth(w[a] < w[b]);
+    NEXT();
+op_Greater:
+    w[d] = Truth(w[a] > w[b]);
+    NEXT();
+op_LessEq:
+    w[d] = Truth(w[a] <= w[b]);
+    NEXT();
+op_GreaterEq:
+    w[d] = Truth(w[a] >= w[b]);
+    NEXT();
+op_And:
+    w[d] = Truth(w[a] != 0.0f && w[b] != 0.0f);
+    NEXT();
+op_Or:
+    w[d] = Truth(w[a] != 0.0f || w[b] != 0.0f);
+    NEXT();
+op_Sin:
+    w[d] = std::sin(w[a]);
+    NEXT();
+op_Cos:
+    w[d] = std::cos(w[a]);
+    NEXT();
+op_Tan:
+    w[d] = std::tan(w[a]);
+    NEXT();
+op_Asin:
+    w[d] = std::asin(w[a]);
+    NEXT();
+op_Acos:
+    w[d] = std::acos(w[a]);
+    NEXT();
+op_Atan:
+    w[d] = std::atan(w[a]);
+    NEXT();
+op_Sinh:
+    w[d] = std::sinh(w[a]);
+    NEXT();
+op_Cosh:
+    w[d] = std::cosh(w[a]);
+    NEXT();
+op_Tanh:
+    w[d] = std::tanh(w[a]);
+    NEXT();
+op_Ln:
+    w[d] = std::log(w[a]);
+    NEXT();
+op_Log:
+    w[d] = std::log10(w[a]);
+    NEXT();
+op_Exp:
+    w[d] = std::exp(w[a]);
+    NEXT();
+op_Sqrt:
+    w[d] = std::sqrt(w[a]);
+    NEXT();
+op_Abs:
+    w[d] = std::fabs(w[a]);
+    NEXT();
+op_Ceil:
+    w[d] = std::ceil(w[a]);
+    NEXT();
+op_Floor:
+    w[d] = std::floor(w[a]);
+    NEXT();
+op_DegToRad:
+    w[d] = w[a] * kDegToRad;
+    NEXT();
+op_RadToDeg:
+    w[d] = w[a] * kRadToDeg;
+    NEXT();
+op_Min:
+    w[d] = MinOf(w[a], w[b]);
+    NEXT();
+op_Max:
+    w[d] = MaxOf(w[a], w[b]);
+    NEXT();
+op_Mod:
+    w[d] = std::fmod(w[a], w[b]);
+    NEXT();
+op_Noise : {
+    ExprNoiseFunction noise = CurrentNoiseFunction();
+    w[d] = noise ? noise(w[a], w[b], w[ip->c]) : 0.0f;
+    NEXT();
+}
+op_Comp : {
+    int i;
+    if (!ComponentIndex(w[b], i)) return EXPR_COMPONENT_RANGE;
+    w[d] = w[a + i];
+    NEXT();
+}
+op_Unit:
+    UnitVector(w + a, w + d);
+    NEXT();
+op_Length:
+    w[d] = std::sqrt(w[a] * w[a] + w[a + 1] * w[a + 1] + w[a + 2] * w[a + 2]);
+    NEXT();
+op_MakeV:
+    STORE3(w[a], w[b], w[ip->c]);
+    NEXT();
+op_Select:
+    w[d] = Choose(w[a], w[b], w[ip->c]);
+    NEXT();
+op_SelectV : {
+    const float c = w[a];
+    const int e = ip->c;
+    STORE3(Choose(c, w[b], w[e]), Choose(c, w[b + 1], w[e + 1]), Choose(c, w[b + 2], w[e + 2]));
+    NEXT();
+}
+op_JumpIfZero:
+    if (w[a] == 0.0f) JUMP();
+    NEXT();
+op_Jump:
+    JUMP();
+op_JumpIfNotEqual:
+    if (!(w[a] == w[b])) JUMP();
+    NEXT();
+op_JumpIfNotLess:
+    if (!(w[a] < w[b])) JUMP();
+    NEXT();
+op_JumpIfNotGreater:
+    if (!(w[a] > w[b])) JUMP();
+    NEXT();
+op_JumpIfNotLessEq:
+    if (!(w[a] <= w[b])) JUMP();
+    NEXT();
+op_JumpIfNotGreaterEq:
+    if (!(w[a] >= w[b])) JUMP();
+    NEXT();
+#undef DISPATCH
+#undef NEXT
+#undef JUMP
+#undef STORE3
 }
 
 } // namespace exprops
@@ -218,17 +274,5 @@ int Expr::eval(float* ans, int sRegCt, float* sRegs, int vRegCt, Point3* vRegs) 
     if (!ans || sRegCt < p.scalarSlots || vRegCt < p.vectorSlots || (p.scalarSlots > 0 && !sRegs) ||
         (p.vectorSlots > 0 && !vRegs))
         return EXPR_MISSING_VALUES;
-    float* w = program_.work.data();
-    for (const VariableLoad& load : p.scalarLoads) w[load.to] = sRegs[load.from];
-    for (const VariableLoad& load : p.vectorLoads) {
-        const Point3& v = vRegs[load.from];
-        w[load.to] = v.x, w[load.to + 1] = v.y, w[load.to + 2] = v.z;
-    }
-    if (int result = exprops::Run(p.code.data(), w); result != EXPR_NORMAL) return result;
-    ans[0] = w[p.result];
-    if (exprType_ == VECTOR_EXPR) {
-        ans[1] = w[p.result + 1];
-        ans[2] = w[p.result + 2];
-    }
-    return EXPR_NORMAL;
+    return exprops::Evaluate(program_, sRegs, vRegs, ans);
 }

@@ -3,74 +3,57 @@
 // evaluator (the compiler folds constants by running them through the evaluator).
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/Expr.h"
 
+// Internal to the host library: no symbol of it is exported, and calls inside the
+// library need no indirection.
+#pragma GCC visibility push(hidden)
 namespace exprops {
 
-// d, a, b, c are work-area indices; a vector occupies three consecutive floats.
-enum Op : std::uint16_t {
-    End,       // stop; the value is at the program's result index
-    Move,      // d = a
-    MoveV,     // d[0..2] = a[0..2]
-    Neg,       // d = -a
-    NegV,      // d = -a (vector)
-    Add,       // d = a + b
-    Sub,       // d = a - b
-    Mul,       // d = a * b
-    Div,       // d = a / b
-    Pow,       // d = a ^ b
-    AddV,      // d = a + b (vectors)
-    SubV,      // d = a - b (vectors)
-    ScaleV,    // d = a * b (a scalar, b vector)
-    DivV,      // d = a / b (a vector, b scalar)
-    Dot,       // d = a . b
-    Cross,     // d = a X b
-    Equal,     // d = a = b (1 or 0)
-    Less,      // d = a < b
-    Greater,   // d = a > b
-    LessEq,    // d = a <= b
-    GreaterEq, // d = a >= b
-    And,       // d = a & b
-    Or,        // d = a | b
-    Sin,       // unary functions: d = f(a)
-    Cos,
-    Tan,
-    Asin,
-    Acos,
-    Atan,
-    Sinh,
-    Cosh,
-    Tanh,
-    Ln,
-    Log,
-    Exp,
-    Sqrt,
-    Abs,
-    Ceil,
-    Floor,
-    DegToRad,
-    RadToDeg,
-    Min, // binary functions: d = f(a, b)
-    Max,
-    Mod,
-    Noise,      // d = noise(a, b, c)
-    Comp,       // d = component b of vector a, or an error
-    Unit,       // d = a / |a| (vector; the zero vector stays zero)
-    Length,     // d = |a|
-    MakeV,      // d = [a, b, c]
-    JumpIfZero, // if a == 0 go to instruction d
-    Jump,       // go to instruction d
-    // A comparison that only feeds a conditional jump is fused into it.
-    JumpIfNotEqual, // if !(a = b) go to instruction d; likewise below
-    JumpIfNotLess,
-    JumpIfNotGreater,
-    JumpIfNotLessEq,
-    JumpIfNotGreaterEq,
-    OpCount
-};
+// The operations; d, a, b, c are work-area indices and a vector occupies three
+// consecutive floats. Jump targets (in d) are instruction indices.
+//   End, EndV           stop; the value (scalar, vector) is at a
+//   Move, MoveV         d = a (scalar, vector)
+//   Neg, NegV           d = -a
+//   Add Sub Mul Div Pow d = a op b (scalars)
+//   MulAdd              d = a * b + c (rounded twice, as the two operations)
+//   MulSub              d = a * b - c
+//   SubMul              d = c - a * b
+//   AddV, SubV          d = a +- b (vectors)
+//   ScaleV              d = a * b (a scalar, b vector)
+//   DivV                d = a / b (a vector, b scalar)
+//   Dot, Cross          d = a . b, d = a X b
+//   Equal ... Or        d = 1 or 0
+//   Sin ... RadToDeg    d = f(a)
+//   Min, Max, Mod       d = f(a, b)
+//   Noise               d = noise(a, b, c)
+//   Comp                d = component b of vector a, or an error
+//   Unit, Length        d = a / |a| (the zero vector stays zero), d = |a|
+//   MakeV               d = [a, b, c]
+//   Select, SelectV     d = a != 0 ? b : c (both already computed)
+//   JumpIfZero          if a == 0 go to d
+//   Jump                go to d
+//   JumpIfNotEqual ...  if !(a op b) go to d: a comparison that only feeds a jump
+// clang-format off
+#define EXPR_OPERATIONS(X)                                                                     \
+    X(End) X(EndV) X(Move) X(MoveV) X(Neg) X(NegV)                                             \
+    X(Add) X(Sub) X(Mul) X(Div) X(Pow) X(MulAdd) X(MulSub) X(SubMul)                           \
+    X(AddV) X(SubV) X(ScaleV) X(DivV) X(Dot) X(Cross)                                          \
+    X(Equal) X(Less) X(Greater) X(LessEq) X(GreaterEq) X(And) X(Or)                            \
+    X(Sin) X(Cos) X(Tan) X(Asin) X(Acos) X(Atan) X(Sinh) X(Cosh) X(Tanh)                       \
+    X(Ln) X(Log) X(Exp) X(Sqrt) X(Abs) X(Ceil) X(Floor) X(DegToRad) X(RadToDeg)                \
+    X(Min) X(Max) X(Mod) X(Noise) X(Comp) X(Unit) X(Length) X(MakeV) X(Select) X(SelectV)      \
+    X(JumpIfZero) X(Jump)                                                                      \
+    X(JumpIfNotEqual) X(JumpIfNotLess) X(JumpIfNotGreater) X(JumpIfNotLessEq) X(JumpIfNotGreaterEq)
+// clang-format on
+
+#define EXPR_ENUMERATE(name) name,
+enum Op : std::uint16_t { EXPR_OPERATIONS(EXPR_ENUMERATE) OpCount };
+#undef EXPR_ENUMERATE
 
 inline float Truth(bool b) {
     return b ? 1.0f : 0.0f;
@@ -116,7 +99,20 @@ int Compile(const std::string& text, const std::vector<std::string>& scalarNames
 // The function noise() calls, or nullptr.
 ExprNoiseFunction CurrentNoiseFunction();
 
-// Runs a compiled program on its work area (variables already copied in).
-int Run(const ExprInstruction* code, float* work);
+// Copies the variables' values into the program's work area, runs it and writes
+// the answer (one float or three). The caller has checked the values suffice.
+int Evaluate(Expr::Program& program, const float* sRegs, const Point3* vRegs, float* ans);
+
+// Picks b when a is true (non-zero, NaN included), else c, without a branch.
+inline float Choose(float a, float b, float c) {
+    std::uint32_t mask = 0u - static_cast<std::uint32_t>(a != 0.0f), x, y;
+    std::memcpy(&x, &b, sizeof x);
+    std::memcpy(&y, &c, sizeof y);
+    std::uint32_t bits = (x & mask) | (y & ~mask);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
 
 } // namespace exprops
+#pragma GCC visibility pop

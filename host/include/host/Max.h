@@ -12,3 +12,6 @@
 #include "host/ClassDesc.h"
 #include "host/Hold.h"
 #include "host/Core.h"
+#include "host/Expr.h"
+#include "host/INode.h"
+#include "host/Particles.h"

@@ -1,0 +1,10 @@
+# Expression evaluation per particle, ours beside muparser and plain C++.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+    pkg_check_modules(MUPARSER IMPORTED_TARGET muparser)
+endif()
+if(MUPARSER_FOUND)
+    nimbrel_add_bench(expr_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/expr_bench.cpp LIBS PkgConfig::MUPARSER)
+else()
+    message(STATUS "muparser not found: expr_bench not built")
+endif()
