@@ -13,3 +13,5 @@
 #include "AFC/AFCKnot.h"
 #include "Controller/ApcSource.h"
 #include "Controller/AFCControl.h"
+#include "Gradient/GradKey.h"
+#include "Gradient/GradCtl.h"
