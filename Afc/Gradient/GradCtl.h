@@ -204,7 +204,7 @@ private:
     // whose neighbours share a position has invSpan 0, so it answers c0.
     struct Segment {
         float x0, invSpan;
-        float c0[3], c1[3];
+        float c0[3], dc[3]; // previous colour, next minus previous
         // Ease of the stretch, already normalised: u below aLimit eases in
         // ka u^2 (ka = k / a), u at or above bLimit eases out 1 - kb (1 - u)^2
         // (kb = k / b), in between k2 u - ka2 (k2 = 2k, ka2 = k a). No ease is
