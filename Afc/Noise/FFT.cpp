@@ -16,16 +16,18 @@
 // float the recurrence drifts: 1.5e-4 relative error at n = 1024, a wrong
 // transform at 65536).
 //
-// Every butterfly computes exactly the written formula; only the order of
+// Every butterfly computes exactly the written formula with the recurrence's
+// own values (tabulated once, see TwiddleTable); only the order of
 // independent butterflies is chosen for the cache: the stages that fit in a
 // block of kBlock entries run block after block while the block stays in L1,
 // and each later stage sweeps memory in runs of consecutive entries rather
-// than once per twiddle.
+// than once per twiddle. The bit reversal produces the classic counter's
+// permutation, walked tile by tile.
 
 namespace {
 
 constexpr long kBlock = 1024; // 8 KB of x and y; all stages up to this length run per block
-constexpr long kRun = 512;    // twiddles generated per sweep of a later stage
+constexpr long kRun = 512;    // twiddles per sweep of a later stage
 
 bool IsPowerOfTwo(long n) {
     return n > 0 && (n & (n - 1)) == 0;

@@ -164,7 +164,7 @@ template <Lattice kind>
     return true;
 }
 
-// The setup in double precision, for every coordinate (the float path above covers |v| < 2^22).
+// The setup in double precision, for coordinates outside the float path's range.
 template <Lattice kind> [[gnu::always_inline]] inline LatticeVector SetUpAxes(__m128 v, int mask) {
     {
         LatticeVector a;
