@@ -27,3 +27,5 @@
 // The flow-curve controller and the particle source adapter.
 #include "Controller/ApcSource.h"
 #include "Controller/AFCControl.h"
+#include "Gradient/GradKey.h"
+#include "Gradient/GradCtl.h"
