@@ -27,5 +27,7 @@
 // The flow-curve controller and the particle source adapter.
 #include "Controller/ApcSource.h"
 #include "Controller/AFCControl.h"
+
+// The colour gradient.
 #include "Gradient/GradKey.h"
 #include "Gradient/GradCtl.h"
