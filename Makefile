@@ -24,9 +24,12 @@ asan-test: bootstrap
 	@cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
+# Only the threaded tests run under ThreadSanitizer, so only they are built.
+TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp)))
+
 tsan-test: bootstrap
 	@cmake --preset tsan >/dev/null
-	@cmake --build --preset tsan -j $(JOBS)
+	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	ctest --preset tsan
 
 bench: build

@@ -9,7 +9,6 @@
 #include "Gradient/GradCtl.h"
 #include "StringTable.h"
 #include "host/Core.h"
-#include "host/Expr.h"
 #include "Noise/Noise.h"
 #include "Noise/NoiseTables.h"
 #include "VozazEvu/VozazEvu.h"
@@ -105,10 +104,6 @@ HINSTANCE OwnModuleHandle() {
     return static_cast<HINSTANCE>(info.dli_fbase);
 }
 
-float ExpressionNoise(float x, float y, float z) {
-    return noise3(Point3(x, y, z));
-}
-
 // The one static object of the module. Its constructor performs the
 // start-up in its documented order; function-local statics make each step's
 // objects exist exactly when the step runs, and they are destroyed in reverse.
@@ -155,8 +150,6 @@ private:
         hInstance = OwnModuleHandle();
         RegisterStringTable(hInstance, nimbrelStringTable, nimbrelStringTableCount);
         InitCustomControls(hInstance);
-        // The host's expression language answers noise() with the module's noise.
-        SetExprNoiseFunction(ExpressionNoise);
         // Slot: the platform's InitCommonControls once the platform offers it.
     }
 };

@@ -23,3 +23,11 @@
 
 // The ray accelerator and the render interfaces it reads.
 #include "VozazEvu/VozazEvu.h"
+
+// The flow-curve controller and the particle source adapter.
+#include "Controller/ApcSource.h"
+#include "Controller/AFCControl.h"
+
+// The colour gradient.
+#include "Gradient/GradKey.h"
+#include "Gradient/GradCtl.h"

@@ -3,6 +3,16 @@
 // size = points per iteration. A peer without a function of the same
 // dimension is listed under our operation with the name of the function it
 // stands against (noise4 against stb_perlin_noise3).
+//
+// Every implementation is measured the same way: one loop over the same 1024
+// random points calls a plain wrapper through a function pointer (so no call
+// is inlined into the loop or hoisted out of it) and keeps only the sum of
+// the results from the optimiser, never the inputs. Each wrapper just builds
+// the argument its function takes (a Point3, a float array) and makes one
+// out-of-line call: stb's into the header's stb_perlin_noise3_internal, ours
+// across the shared module's PLT, as a client plug-in calls it (a direct
+// call through the GOT, -fno-plt, measured the same). Neither side is
+// inlined into the caller, so both pay one call per point.
 #include <benchmark/benchmark.h>
 
 #define STB_PERLIN_IMPLEMENTATION

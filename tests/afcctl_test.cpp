@@ -3,6 +3,7 @@
 // curve), animation and the enabled mode's window messages.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <tuple>
@@ -164,7 +165,23 @@ TEST(AFCCtlEvaluation, EndsAndClamping) {
     EXPECT_TRUE(sawAbove);
 }
 
-TEST(AFCCtlEvaluation, MatchesTheTextbookEvaluationBitForBit) {
+// The written formula in double, on the same inputs: the truth both the
+// textbook float evaluation and GetValue are held to.
+double TextbookExact(AFCCtl* c, int t, float x) {
+    const int n = c->numKnots;
+    auto X = [&](int i) { return c->knots[i]->x; };
+    if (x < X(0)) return c->knots[0]->y;
+    if (x > X(n - 1)) return c->knots[n - 1]->y;
+    int i = 0;
+    while (i < n - 2 && !(X(i + 1) >= x)) ++i;
+    const double u = (double(x) - X(i)) / (double(X(i + 1)) - X(i));
+    const double o = c->knots[i]->GetOutVec(t).y, in = c->knots[i + 1]->GetInVec(t).y;
+    const double y0 = c->knots[i]->y, y1 = c->knots[i + 1]->y;
+    return (1 - u) * (1 - u) * (1 - u) * y0 + 3 * u * (1 - u) * (1 - u) * o + 3 * u * u * (1 - u) * in +
+           u * u * u * y1;
+}
+
+TEST(AFCCtlEvaluation, MatchesTheWrittenFormulaWithinFloatRounding) {
     std::mt19937 rng(20261212);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int round = 0; round < 60; ++round) {
@@ -183,7 +200,8 @@ TEST(AFCCtlEvaluation, MatchesTheTextbookEvaluationBitForBit) {
                 SetHandlesSilently(c->knots[i], Point3(-0.05f * unit(rng), unit(rng) - 0.5f, 0.0f),
                                    Point3(0.05f * unit(rng), unit(rng) - 0.5f, 0.0f));
         }
-        if (round % 4 == 3) {
+        const bool ordered = round % 4 != 3;
+        if (!ordered) {
             // Knots out of order, as animation can leave them.
             AFCKnot* k = c->knots[c->numKnots / 2];
             k->pblock->EnableNotifications(FALSE);
@@ -196,12 +214,25 @@ TEST(AFCCtlEvaluation, MatchesTheTextbookEvaluationBitForBit) {
         for (int i = 0; i < 400; ++i) probes.push_back(unit(rng) * 1.2f - 0.1f);
         Interval valid;
         c->Update(0, valid);
-        for (int i = 0; i < c->numKnots; ++i) probes.push_back(c->knots[i]->x);
+        for (int i = 0; i < c->numKnots; ++i) {
+            const float x = c->knots[i]->x;
+            probes.push_back(x);
+            probes.push_back(std::nextafter(x, 2.0f));
+            probes.push_back(std::nextafter(x, -1.0f));
+            // At a knot the curve passes through the knot's value exactly.
+            if (ordered) {
+                ASSERT_EQ(c->GetValueNoClamp(0, x), c->knots[i]->y) << "n=" << n << " knot " << i;
+            }
+        }
         for (float x : probes) {
-            const float want = Textbook(c, 0, x, true);
-            const float wantRaw = Textbook(c, 0, x, false);
-            ASSERT_EQ(c->GetValue(0, x), want) << "n=" << n << " x=" << x;
-            ASSERT_EQ(c->GetValueNoClamp(0, x), wantRaw) << "n=" << n << " x=" << x;
+            const double truth = TextbookExact(c, 0, x);
+            const float raw = c->GetValueNoClamp(0, x);
+            // The textbook float evaluation and ours sit within a few float
+            // roundings of the exact value (handles stay within about 1.5).
+            ASSERT_NEAR(Textbook(c, 0, x, false), truth, 1e-6) << "n=" << n << " x=" << x;
+            ASSERT_NEAR(raw, truth, 1e-6) << "n=" << n << " x=" << x;
+            const float clamped = raw < c->ymin ? c->ymin : (raw > c->ymax ? c->ymax : raw);
+            ASSERT_EQ(c->GetValue(0, x), clamped) << "n=" << n << " x=" << x;
         }
     }
 }
@@ -213,8 +244,9 @@ TEST(AFCCtlEvaluation, OtherDomainsAndCoincidingFirstKnots) {
     std::uniform_real_distribution<float> span(-2.5f, 3.5f);
     for (int i = 0; i < 500; ++i) {
         const float x = span(rng);
-        ASSERT_EQ(c->GetValue(0, x), Textbook(c, 0, x, true)) << x;
+        ASSERT_NEAR(c->GetValueNoClamp(0, x), TextbookExact(c, 0, x), 1e-5) << x;
     }
+    EXPECT_EQ(c->GetValue(0, -1.0f), 0.5f);
     // Knot 1 pushed onto knot 0 (only a file or a script can do that): x at
     // the shared X yields Y_0 rather than 0/0.
     AFCKnot* k = c->knots[1];
@@ -224,6 +256,25 @@ TEST(AFCCtlEvaluation, OtherDomainsAndCoincidingFirstKnots) {
     k->ivalid.SetEmpty();
     c->Invalidate();
     EXPECT_EQ(c->GetValueNoClamp(0, -2.0f), 4.0f);
+}
+
+TEST(AFCCtlEvaluation, KnotsCloserThanFloatResolutionUseTheWrittenFormula) {
+    // Segments of 1e-30 (only a file or a script can place knots so) have no
+    // finite power series in float: the curve falls back to the Bernstein
+    // form, bit for bit.
+    Client client(
+        MakeCurve({{0.0f, 0.0f, Corner}, {0.3f, 0.5f, Smooth}, {0.6f, 0.25f, Smooth}, {1.0f, 1.0f, Corner}}));
+    AFCCtl* c = client.curve;
+    for (int i : {1, 2}) {
+        AFCKnot* k = c->knots[i];
+        k->pblock->EnableNotifications(FALSE);
+        k->pblock->SetValue(afcknot_pos, 0, i * 1e-30f);
+        k->pblock->EnableNotifications(TRUE);
+        k->ivalid.SetEmpty();
+    }
+    c->Invalidate();
+    for (float x : {0.0f, 5e-31f, 1e-30f, 1.5e-30f, 2e-30f, 0.3f, 0.9f, 1.0f})
+        EXPECT_EQ(c->GetValueNoClamp(0, x), Textbook(c, 0, x, false)) << x;
 }
 
 // Handles written by the tangent pass, per combination of neighbour types.
@@ -344,6 +395,9 @@ TEST(AFCCtlKnots, AddKnot) {
     EXPECT_EQ(c->knots[3]->GetX(0), 1.0f);
     EXPECT_EQ(c->AddKnot(-1.0f, 0.5f), 1);
     EXPECT_EQ(c->knots[1]->GetX(0), AFC_KNOT_GAP);
+    // No room for the gap on both sides: halfway between the neighbours.
+    EXPECT_EQ(c->AddKnot(0.0002f, 0.5f), 1);
+    EXPECT_FLOAT_EQ(c->knots[1]->GetX(0), 0.0005f);
 
     while (c->numKnots < AFC_MAX_KNOTS) ASSERT_GT(c->AddKnot(0.3f + 0.001f * c->numKnots, 0.5f), 0);
     AFCKnot* before[AFC_MAX_KNOTS];

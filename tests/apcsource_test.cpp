@@ -217,6 +217,27 @@ TEST_F(ApcSourceTest, ExtensionWithoutPositionOrSpeedGivesZero) {
     EXPECT_EQ(src.Velocity(0, 1), Point3(0.0f, 0.0f, 0.0f));
 }
 
+TEST_F(ApcSourceTest, NullNodeAndNullObjectsDoNotFault) {
+    static int reports;
+    reports = 0;
+    AssertionHandler previous = SetAssertionHandler([](int, const char*, const char*) { ++reports; });
+    Interval v = FOREVER;
+    ApcSource simple(nullptr, static_cast<SimpleParticle*>(nullptr), 0.0f, 0.0f, 0, v, 0);
+    EXPECT_EQ(v, FOREVER);
+    EXPECT_EQ(simple.Count(0), 0);
+    EXPECT_EQ(simple.Velocity(0, 0), Point3(0.0f, 0.0f, 0.0f));
+    ApcSource object(nullptr, static_cast<ParticleObject*>(nullptr), 0.0f, 0.0f, 0, v, 4);
+    EXPECT_EQ(object.Count(0), 0);
+    EXPECT_FLOAT_EQ(object.RandomFromIndex(0, 1), Expected(4, 1));
+    ApcSource ext(nullptr, static_cast<IParticleObjectExt*>(nullptr), 0.0f, 0.0f, 0, v, 0);
+    EXPECT_EQ(ext.Position(0, 0), Point3(0.0f, 0.0f, 0.0f));
+    GizmoObject gizmo;
+    ApcSource still(nullptr, &gizmo, 0.0f, 0.0f, 0, v, 0);
+    EXPECT_EQ(still.Position(0, 0), Point3(0.0f, 0.0f, 0.0f));
+    SetAssertionHandler(previous);
+    EXPECT_EQ(reports, 5);
+}
+
 TEST_F(ApcSourceTest, UnknownKindAnswersNothing) {
     GizmoObject gizmo;
     ApcSource src(node, &gizmo, 0.0f, 0.0f, 0, valid, 2);

@@ -12,6 +12,7 @@
 #include "Library.h"
 #include "platform/Profile.h"
 #include "platform/Responder.h"
+#include "platform/Window.h"
 
 using nimbrel::platform::ScopedResponder;
 using nimbrel::platform::ScriptedResponder;
@@ -514,4 +515,33 @@ TEST_F(GradFileTest, RestoreKeepsTheControllerFlagInStepWithTheReferences) {
     EXPECT_EQ(d->hasController, 0);
     EXPECT_EQ(d->controller, nullptr);
     EXPECT_EQ(d->NumRefs(), 3);
+}
+
+namespace {
+LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(w, m, wp, lp);
+}
+} // namespace
+
+TEST_F(GradFileTest, MessagesBelongToTheOpenEditDialog) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = "GradFileTestDialog";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        registered = true;
+    }
+    HWND dialog = CreateWindowExA(0, "GradFileTestDialog", "Gradient", 0, 0, 0, 100, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    Client c(new GradCtl());
+    c->hDlg = dialog;
+    ScriptedResponder boxes;
+    EXPECT_FALSE(LoadFile(c.grad, Fixture("gradient_v13.vrd"), boxes));
+    ASSERT_EQ(boxes.messageBoxes.size(), 1u);
+    EXPECT_EQ(boxes.messageBoxes[0].owner, dialog);
+    // The gradient closes its dialog when it goes.
+    c.DeleteAllRefsFromMe();
+    EXPECT_FALSE(IsWindow(dialog));
 }

@@ -277,10 +277,15 @@ int AFCCtl::AddKnot(float x, float y) {
     int k = 0;
     while (k < numKnots - 1 && knots[k + 1]->x < x) ++k;
     // The new knot is always interior and keeps the knot gap to both
-    // neighbours, so the end knots stay the ends and X keeps increasing.
+    // neighbours (or, where they are closer, sits halfway between them), so
+    // the end knots stay the ends and X keeps increasing.
     k = std::min(k, numKnots - 2);
-    x = std::max(x, knots[k]->x + AFC_KNOT_GAP);
-    x = std::min(x, knots[k + 1]->x - AFC_KNOT_GAP);
+    const float lo = knots[k]->x + AFC_KNOT_GAP;
+    const float hi = knots[k + 1]->x - AFC_KNOT_GAP;
+    if (lo <= hi)
+        x = std::clamp(x, lo, hi);
+    else
+        x = knots[k]->x + (knots[k + 1]->x - knots[k]->x) * 0.5f;
 
     for (int j = numKnots; j > k + 1; --j) knots[j] = knots[j - 1];
     knots[k + 1] = nullptr;

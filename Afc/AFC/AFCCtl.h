@@ -6,9 +6,9 @@
 // tangents and a prepared evaluation table for as long as its validity
 // interval holds.
 //
-// Evaluation reads the table that Update prepares: segment search is a grid
-// lookup over the knots' X followed by a fixed number of branch-free steps,
-// and the cubic is the Bernstein form in the order clients have always seen.
+// GetValue is inline: while t stays inside the validity it reads only the
+// table Update prepared (see AFCCtlEval.cpp), at about the cost of a client's
+// own lookup table.
 #include <cstdint>
 #include "host/Max.h"
 #include "AFC/AFCKnot.h"
@@ -29,6 +29,49 @@ constexpr float AFC_KNOT_GAP = 0.001f;
 constexpr UINT WM_AFC_CHANGED = 0x4FA;
 constexpr UINT WM_AFC_SELCHANGED = 0x4FB;
 constexpr UINT WM_AFC_MODECHANGED = 0x4FF;
+
+// What evaluation reads, prepared by AFCCtl::Update.
+//
+// Each segment's cubic is split at its middle into two pieces, each written
+// as a polynomial in the distance from its own knot, so that a knot's value
+// comes out exactly and the rest within float rounding of the Bernstein form.
+struct alignas(32) AFCEvalPiece {
+    float base; // the knot the piece grows from
+    float c0, c1, c2, c3;
+};
+struct AFCEvalSegment {
+    float x0;    // X_i
+    float width; // X_{i+1} - X_i (1 for an empty first segment)
+    float y0;    // Y_i
+    float out;   // OutAbs_i.y
+    float in;    // InAbs_{i+1}.y
+    float y1;    // Y_{i+1}
+};
+struct AFCEvalTable {
+    static constexpr int kMaxPieces = 2 * (AFC_MAX_KNOTS - 1);
+    static constexpr int kMaxCells = 4096;
+    float firstX = 0.0f, lastX = 0.0f, firstY = 0.0f, lastY = 0.0f;
+    // Grid over [firstX, lastX]: cell = min((x - firstX) * cellScale, lastCell).
+    float cellScale = 0.0f, lastCell = 0.0f;
+    // Steps from a cell's first candidate piece to x's piece, at most.
+    int steps = 0;
+    // False when a piece would not be finite (knots closer than float
+    // resolution, values out of range): the Bernstein form is used then.
+    bool usePieces = false;
+    int numSegments = 0;
+    // Running maximum of the pieces' right ends, the last one +inf: x's piece
+    // is the first whose end is >= x, inside the segment the textbook search
+    // finds (the first X_{i+1} >= x).
+    float pieceEnds[kMaxPieces] = {};
+    AFCEvalPiece pieces[kMaxPieces] = {};
+    std::uint8_t cellFirst[kMaxCells] = {};
+    // pieceEnds[cellFirst[c]]: the one step most cells need, without waiting
+    // for cellFirst.
+    float cellSplit[kMaxCells] = {};
+    // The segments as written, with their running maximum of X_{i+1}.
+    float segmentEnds[AFC_MAX_KNOTS - 1] = {};
+    AFCEvalSegment segments[AFC_MAX_KNOTS - 1] = {};
+};
 
 class NIMBREL_EXPORT AFCCtl : public ReferenceTarget {
 public:
@@ -92,9 +135,21 @@ public:
     void CalcAFC();
 
     // y at x and t: 0 when disabled, the end values outside the knots, else
-    // the cubic of the segment clamped to [ymin, ymax].
-    float GetValue(int t, float x);
-    float GetValueNoClamp(int t, float x);
+    // the cubic of the segment clamped to [ymin, ymax]. Inline, as clients
+    // call it per particle: while t stays inside the validity it only reads
+    // the prepared table.
+    NIMBREL_EXPORT float GetValue(int t, float x) {
+        if (enabled == 0) return 0.0f;
+        if (!IsCurrent(t)) return RefreshAndEvaluate(t, x, true);
+        curTime = t;
+        return ClampToRange(EvaluatePrepared(eval_, x), ymin, ymax);
+    }
+    NIMBREL_EXPORT float GetValueNoClamp(int t, float x) {
+        if (enabled == 0) return 0.0f;
+        if (!IsCurrent(t)) return RefreshAndEvaluate(t, x, false);
+        curTime = t;
+        return EvaluatePrepared(eval_, x);
+    }
 
     // Flow-curve controller.
     void SetController();
@@ -178,34 +233,42 @@ private:
     void ClampKnotValue(int i, int t);
     void MirrorKnotHandles(int i, int t, int param);
     void RepairAfterLoad();
+    friend class AFCCtlPostLoad;
     // Fills `eval_` from the caches and the stored handles at curTime.
     void PrepareEvaluation();
-    float Evaluate(float x) const;
-    friend class AFCCtlPostLoad;
-
-    // What evaluation reads, prepared at Update.
-    struct Segment {
-        float x0;    // X_i
-        float width; // X_{i+1} - X_i (1 for an empty first segment)
-        float y0;    // Y_i
-        float out;   // OutAbs_i.y
-        float in;    // InAbs_{i+1}.y
-        float y1;    // Y_{i+1}
-    };
-    static constexpr int kMaxCells = 4096;
-    struct EvalTable {
-        float firstX = 0.0f, lastX = 0.0f, firstY = 0.0f, lastY = 0.0f;
-        // Grid over [firstX, lastX]: cell = clamp((x - firstX) * cellScale).
-        float cellScale = 0.0f, lastCell = 0.0f;
-        // Steps from a cell's first candidate to the answer, at most.
-        int steps = 0;
-        // Running maximum of X_1 .. X_{n-2}, then +inf: the first entry >= x
-        // is the end of x's segment.
-        float ends[AFC_MAX_KNOTS + 1] = {};
-        Segment segments[AFC_MAX_KNOTS - 1] = {};
-        std::uint8_t cellFirst[kMaxCells] = {};
-    };
-    EvalTable eval_;
+    // GetValue's path when t lies outside the validity.
+    float RefreshAndEvaluate(int t, float x, bool clamp);
+    // ivalid.InInterval(t) in three compares: an interval ending at the most
+    // negative time can only be never.
+    bool IsCurrent(int t) const {
+        return ivalid.start <= t && t <= ivalid.end && ivalid.end != TIME_NegInfinity;
+    }
+    static float ClampToRange(float y, float lo, float hi) {
+        if (y < lo) return lo;
+        if (y > hi) return hi;
+        return y;
+    }
+    // The cubic of x's segment, from the prepared table only.
+    static float EvaluatePrepared(const AFCEvalTable& e, float x) {
+        if (x < e.firstX) return e.firstY;
+        if (x > e.lastX) return e.lastY;
+        if (!e.usePieces) return EvaluateSegments(e, x);
+        // x >= firstX here: only the upper clamp is needed, and it also takes NaN.
+        float f = (x - e.firstX) * e.cellScale;
+        f = f < e.lastCell ? f : e.lastCell;
+        const int c = int(f);
+        int i = e.cellFirst[c];
+        if (e.steps <= 1)
+            i += e.cellSplit[c] < x; // the common case: one branch-free step
+        else
+            for (int k = 0; k < e.steps; ++k) i += e.pieceEnds[i] < x;
+        const AFCEvalPiece& p = e.pieces[i];
+        const float d = x - p.base;
+        return (p.c0 + p.c1 * d) + d * d * (p.c2 + p.c3 * d);
+    }
+    // The Bernstein form as written, after a linear search.
+    static float EvaluateSegments(const AFCEvalTable& e, float x);
+    AFCEvalTable eval_;
     // False until a complete refresh filled eval_.
     bool evalReady_ = false;
 };

@@ -1,13 +1,13 @@
 // Flow curve: refreshing the knot caches, the tangent pass and evaluation.
 //
-// Evaluation runs per particle, so Update prepares everything it reads: per
-// segment the two end points, the two handle heights and the width, and a
-// uniform grid over the knots' X that gives each x a first candidate
-// segment. From there at most `steps` branch-free compares (a count fixed per
-// curve, so the loop's own branch is always predicted) reach the segment the
-// textbook search would find: the first i with X_{i+1} >= x. The cubic keeps
-// the written operation order, so results equal the textbook evaluation bit
-// for bit.
+// Evaluation runs per particle, so Update prepares everything it reads. Each
+// segment's cubic is split at its middle into two pieces, each a power
+// series in the distance from its own knot (coefficients formed in double):
+// a knot's value comes out exactly, everything else within float rounding of
+// the Bernstein form as written. A uniform grid over the knots' X gives each
+// x its first candidate piece; one branch-free compare (a few, for knots
+// bunched closer than the finest grid) then reaches x's piece, which always
+// lies in the segment the textbook search finds (the first X_{i+1} >= x).
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -183,23 +183,34 @@ inline int CellOf(float x, float firstX, float scale, float lastCell) {
     f = f < lastCell ? f : lastCell;
     return int(f);
 }
+// v as a float; `ok` drops to false when v has no finite float.
+inline float ToFloat(double v, bool& ok) {
+    if (!(std::fabs(v) <= double(std::numeric_limits<float>::max()))) {
+        ok = false;
+        return 0.0f;
+    }
+    return float(v);
+}
 } // namespace
 
 void AFCCtl::PrepareEvaluation() {
-    EvalTable& e = eval_;
+    AFCEvalTable& e = eval_;
     const int n = numKnots;
     const int t = curTime;
-    const int last = n - 2; // last segment
+    const int lastSegment = n - 2;
+    const float inf = std::numeric_limits<float>::infinity();
     e.firstX = knots[0]->x;
     e.firstY = knots[0]->y;
     e.lastX = knots[n - 1]->x;
     e.lastY = knots[n - 1]->y;
+    e.numSegments = n - 1;
 
-    float reach = -std::numeric_limits<float>::infinity();
-    for (int i = 0; i <= last; ++i) {
+    bool finite = std::isfinite(e.firstX) && std::isfinite(e.lastX);
+    float reach = -inf, pieceReach = -inf;
+    for (int i = 0; i <= lastSegment; ++i) {
         AFCKnot* a = knots[i];
         AFCKnot* b = knots[i + 1];
-        Segment& s = e.segments[i];
+        AFCEvalSegment& s = e.segments[i];
         s.x0 = a->x;
         s.width = b->x - a->x;
         // Only x == X_0 can select an empty first segment: u = 0 gives Y_0.
@@ -211,68 +222,80 @@ void AFCCtl::PrepareEvaluation() {
         // With X out of order (animation can do that) the first X_{i+1} >= x
         // is still the first running maximum >= x.
         reach = std::max(reach, b->x);
-        e.ends[i] = reach;
+        e.segmentEnds[i] = reach;
+
+        // The cubic in u as a power series, in double: Y_i + p1 u + p2 u^2 + p3 u^3.
+        const double w = double(b->x) - double(a->x);
+        const double p1 = 3.0 * (double(s.out) - s.y0),
+                     p2 = 3.0 * (double(s.y0) - 2.0 * double(s.out) + s.in),
+                     p3 = double(s.y1) - s.y0 + 3.0 * (double(s.out) - s.in);
+        const double inv = w > 0.0 ? 1.0 / w : 0.0;
+        // Left half around X_i (u = d/w), right half around X_{i+1} (u = 1 + d/w).
+        AFCEvalPiece& left = e.pieces[2 * i];
+        AFCEvalPiece& right = e.pieces[2 * i + 1];
+        left = {a->x, s.y0, ToFloat(p1 * inv, finite), ToFloat(p2 * inv * inv, finite),
+                ToFloat(p3 * inv * inv * inv, finite)};
+        right = {b->x, s.y1, ToFloat((p1 + 2.0 * p2 + 3.0 * p3) * inv, finite),
+                 ToFloat((p2 + 3.0 * p3) * inv * inv, finite), ToFloat(p3 * inv * inv * inv, finite)};
+        finite = finite && std::isfinite(a->x) && std::isfinite(b->x) && std::isfinite(s.y0) &&
+                 std::isfinite(s.y1);
+        const float middle = float((double(a->x) + double(b->x)) * 0.5);
+        pieceReach = std::max(pieceReach, middle);
+        e.pieceEnds[2 * i] = pieceReach;
+        pieceReach = std::max(pieceReach, b->x);
+        e.pieceEnds[2 * i + 1] = pieceReach;
     }
     // The last segment takes whatever is left, as the textbook search does.
-    e.ends[last] = std::numeric_limits<float>::infinity();
+    e.segmentEnds[lastSegment] = inf;
+    const int lastPiece = 2 * lastSegment + 1;
+    e.pieceEnds[lastPiece] = inf;
+    e.usePieces = finite;
 
     const float span = e.lastX - e.firstX;
     int cells = 16;
-    while (cells < 4 * (n - 1) && cells < kMaxCells) cells *= 2;
+    while (cells < 8 * (n - 1) && cells < AFCEvalTable::kMaxCells) cells *= 2;
     for (;;) {
         const float scale = float(cells) / span;
         e.cellScale = span > 0.0f && std::isfinite(scale) ? scale : 0.0f;
         e.lastCell = float(cells - 1);
-        // cellFirst[c]: first segment whose end falls in cell c or later, a
+        // cellFirst[c]: first piece whose end falls in cell c or later, a
         // lower bound for every x of the cell; the next cell's first entry is
         // an upper bound, so their difference bounds the steps.
         int i = 0, prev = 0, steps = 0;
         for (int c = 0; c < cells; ++c) {
-            while (i < last && CellOf(e.ends[i], e.firstX, e.cellScale, e.lastCell) < c) ++i;
+            while (i < lastPiece && CellOf(e.pieceEnds[i], e.firstX, e.cellScale, e.lastCell) < c) ++i;
             e.cellFirst[c] = std::uint8_t(i);
+            e.cellSplit[c] = e.pieceEnds[i];
             steps = std::max(steps, i - prev);
             prev = i;
         }
-        e.steps = std::max(steps, last - prev);
-        if (e.steps <= 2 || cells >= kMaxCells) break;
+        e.steps = std::max(steps, lastPiece - prev);
+        if (e.steps <= 1 || cells >= AFCEvalTable::kMaxCells) break;
         cells *= 2;
     }
     evalReady_ = true;
 }
 
-float AFCCtl::Evaluate(float x) const {
-    const EvalTable& e = eval_;
-    if (x < e.firstX) return e.firstY;
-    if (x > e.lastX) return e.lastY;
-    int i = e.cellFirst[CellOf(x, e.firstX, e.cellScale, e.lastCell)];
-    for (int k = 0; k < e.steps; ++k) i += e.ends[i] < x;
-    const Segment& s = e.segments[i];
+float AFCCtl::EvaluateSegments(const AFCEvalTable& e, float x) {
+    int i = 0;
+    while (i < e.numSegments - 1 && e.segmentEnds[i] < x) ++i;
+    const AFCEvalSegment& s = e.segments[i];
     const float u = (x - s.x0) / s.width;
     const float v = 1.0f - u;
     return ((3.0f * u * s.out + v * s.y0) * v + 3.0f * u * u * s.in) * v + u * u * s.y1 * u;
 }
 
-float AFCCtl::GetValueNoClamp(int t, float x) {
-    if (enabled == 0) return 0.0f;
-    if (!ivalid.InInterval(t)) {
-        Interval valid;
-        Update(t, valid);
-        if (!evalReady_) return 0.0f;
-    }
-    curTime = t;
-    return Evaluate(x);
+// GetValue's refresh, out of line so that the inline per-particle path stays
+// small.
+float AFCCtl::RefreshAndEvaluate(int t, float x, bool clamp) {
+    Interval valid;
+    Update(t, valid);
+    if (!evalReady_) return 0.0f;
+    const float y = EvaluatePrepared(eval_, x);
+    return clamp ? ClampToRange(y, ymin, ymax) : y;
 }
 
-float AFCCtl::GetValue(int t, float x) {
-    if (enabled == 0) return 0.0f;
-    if (!ivalid.InInterval(t)) {
-        Interval valid;
-        Update(t, valid);
-        if (!evalReady_) return 0.0f;
-    }
-    curTime = t;
-    const float y = Evaluate(x);
-    if (y < ymin) return ymin;
-    if (y > ymax) return ymax;
-    return y;
-}
+// The per-particle operations are inline for the clients' loops and are
+// also exported as symbols, as they always were.
+[[gnu::used]] float (AFCCtl::*const kExportedGetValue)(int, float) = &AFCCtl::GetValue;
+[[gnu::used]] float (AFCCtl::*const kExportedGetValueNoClamp)(int, float) = &AFCCtl::GetValueNoClamp;

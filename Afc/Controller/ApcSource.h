@@ -13,6 +13,12 @@
 // indices: ParticleLife(t, -1) is the count; ParticlePosition(t, -2) and
 // ParticlePosition(t, -1) switch ParticleLife between identifiers and life
 // spans (see host/Particles.h).
+//
+// Misuse never faults: a null node counts as the identity transform; a null
+// object answers as an empty source of its kind and a SimpleParticle index
+// outside its tables as a dead particle at rest (both reported to the host's
+// assertion report); an IParticleObjectExt without a position or speed for an
+// index answers (0, 0, 0).
 #include "host/Matrix3.h"
 #include "host/Types.h"
 #include "NimbrelExport.h"

@@ -25,9 +25,11 @@ AFCControl* AsController(RefTargetHandle r) {
 // Branch-free float selections for the evaluation: with random positions a
 // branch on the ease region or a clamp is mispredicted half the time.
 #if defined(__SSE2__)
+// Only lane 0 matters; broadcasting fills the others without a trip through
+// the integer registers that zeroing them would cost.
 inline float Clamp01(float v) { // NaN gives 0
-    __m128 x = _mm_max_ss(_mm_set_ss(v), _mm_setzero_ps());
-    return _mm_cvtss_f32(_mm_min_ss(x, _mm_set_ss(1.0f)));
+    __m128 x = _mm_max_ss(_mm_set1_ps(v), _mm_setzero_ps());
+    return _mm_cvtss_f32(_mm_min_ss(x, _mm_set1_ps(1.0f)));
 }
 #else
 inline float Clamp01(float v) {
@@ -530,7 +532,7 @@ void GradCtl::BuildEvalTable() {
         Segment& g = segs_[size_t(s)];
         for (int c = 0; c < 3; ++c) {
             g.c0[c] = kp->color[c];
-            g.c1[c] = kn->color[c];
+            g.dc[c] = kn->color[c] - kp->color[c];
         }
         g.x0 = kp->x;
         g.x1 = kn->x;
@@ -586,8 +588,8 @@ inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
         // the Hermite blend fraction.
 #if defined(__SSE2__)
         // Kept in vector registers end to end: no moves between register files.
-        const __m128 one = _mm_set_ss(1.0f);
-        __m128 U = _mm_set_ss(u);
+        const __m128 one = _mm_set1_ps(1.0f);
+        __m128 U = _mm_set1_ps(u);
         __m128 W = _mm_sub_ss(one, U);
         __m128 in = _mm_mul_ss(_mm_load_ss(&g.ka), _mm_mul_ss(U, U));
         __m128 mid = _mm_sub_ss(_mm_mul_ss(_mm_load_ss(&g.k2), U), _mm_load_ss(&g.ka2));
@@ -613,8 +615,7 @@ inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
         u = g.inside ? Clamp01(u * g.o + (u * u) * (g.b2 + g.b3 * u)) : HermiteFraction(g, u);
 #endif
     }
-    float w = 1.0f - u;
-    return Color(g.c0[0] * w + g.c1[0] * u, g.c0[1] * w + g.c1[1] * u, g.c0[2] * w + g.c1[2] * u);
+    return Color(g.c0[0] + g.dc[0] * u, g.c0[1] + g.dc[1] * u, g.c0[2] + g.dc[2] * u);
 }
 
 // The blend fraction as written: the Hermite position clamped to [0, 1],

@@ -10,16 +10,23 @@
 //
 // Evaluation reads only what Update prepared: the key caches and tangents are
 // gathered at Update into a segment table over [0, 1] (one entry per stretch
-// between neighbouring key positions) and a 256-cell index into it, so
-// GetValue does a constant-time lookup and no scan of the keys.
+// between neighbouring key positions, where the neighbour search answers the
+// same for every position) and a 1024-cell index into it, so GetValue does a
+// constant-time lookup and no scan of the keys. Its answers equal those of the
+// scan of the key caches up to float rounding, tie rules included.
 //
 // Where the neighbour rules leave no answer:
 //   - two neighbours at the same position (zero span; possible when the range
-//     is not [0, 1]) give the colour of the previous key instead of NaN;
+//     is not [0, 1]) give the colour of the previous key instead of NaN, and a
+//     key whose tangent rule divides by a zero spacing gets flat tangents;
 //   - a gradient with no keys evaluates to black, one with a single key to
 //     that key's colour;
 //   - a mode other than 0, 1 and 2 (only a damaged file brings one) evaluates
 //     as linear.
+//
+// AddKey and a relative SetKey work from the key caches; a gradient whose
+// caches are stale (edited before its first Update, or since) is updated at
+// its last time first, so keys always go in by their current positions.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -100,7 +107,10 @@ public:
     void Invalidate();
 
     // Persistence: scene chunks, gradient files, initialisation-file presets.
+    // Every reader checks its whole input before the gradient changes; a
+    // gradient keeps its two end keys, so 2 to 100 keys are accepted.
     IOResult Save(ISave* isave) override;
+    // IO_ERROR for a key count outside 2 to 100.
     IOResult Load(ILoad* iload) override;
     // Reads a gradient file from the file's current position (the caller
     // closes it). TRUE when the gradient took the file's keys; FALSE when it
@@ -194,7 +204,7 @@ private:
     // whose neighbours share a position has invSpan 0, so it answers c0.
     struct Segment {
         float x0, invSpan;
-        float c0[3], c1[3];
+        float c0[3], dc[3]; // previous colour, next minus previous
         // Ease of the stretch, already normalised: u below aLimit eases in
         // ka u^2 (ka = k / a), u at or above bLimit eases out 1 - kb (1 - u)^2
         // (kb = k / b), in between k2 u - ka2 (k2 = 2k, ka2 = k a). No ease is

@@ -367,6 +367,7 @@ void GradCtl::RestoreFromSaved(GradCtl* saved) {
 }
 
 void GradCtl::Copy() {
+    if (this == Clipboard()) return; // it would replace itself
     GradCtl* copy = new GradCtl(this);
     ClearClipboard();
     Clipboard() = copy;

@@ -1,6 +1,10 @@
 #pragma once
 // The lattice noise itself, inline so that the fractal sums run it without a
 // call per octave. Private to the module; the exported functions are in Noise.h.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "host/Point3.h"
 #include "Noise/NoiseMath.h"
 #include "Noise/NoiseTables.h"
@@ -247,28 +251,8 @@ inline __m128 BlendXY(__m128 plane0, __m128 plane1, const LatticeVector& a) {
     return LerpV(Broadcast<1>(a.s), u2, v2); // c d c d
 }
 
+// The 4D noise of Asmnoise4, whose far corners wrap within the wide tables.
 // Indices are unsigned so that no sign extension sits between the lookups.
-template <Lattice kind>
-[[gnu::always_inline]] inline float Noise3Vector(__m128 v, const unsigned* perm, const float (*rows)[4],
-                                                 int mask) {
-    const LatticeVector a = SetUpAxes<kind>(v, mask);
-    const unsigned i = perm[unsigned(a.b0[0])];
-    const unsigned j = perm[unsigned(a.b1[0])];
-    const unsigned y0 = unsigned(a.b0[1]), y1 = unsigned(a.b1[1]);
-    const unsigned b00 = perm[i + y0], b10 = perm[j + y0], b01 = perm[i + y1], b11 = perm[j + y1];
-    const unsigned z0 = unsigned(a.b0[2]), z1 = unsigned(a.b1[2]);
-    const CornerOffsets c = XYOffsets(a);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 d0 = Contributions<3>(rows[b00 + z0], rows[b10 + z0], rows[b01 + z0], rows[b11 + z0], c,
-                                       Broadcast<2>(a.r0), zero);
-    const __m128 d1 = Contributions<3>(rows[b00 + z1], rows[b10 + z1], rows[b01 + z1], rows[b11 + z1], c,
-                                       Broadcast<2>(a.r1), zero);
-    const __m128 cd = BlendXY(d0, d1, a);
-    const float cz = _mm_cvtss_f32(cd);
-    const float dz = _mm_cvtss_f32(Broadcast<1>(cd));
-    return Lerp(_mm_cvtss_f32(Broadcast<2>(a.s)), cz, dz);
-}
-
 template <Lattice kind>
 [[gnu::always_inline]] inline float Noise4Vector(__m128 v, const unsigned* perm, const float (*rows)[4],
                                                  int mask) {
@@ -303,12 +287,164 @@ template <Lattice kind>
 inline const unsigned* Unsigned(const int* table) {
     return reinterpret_cast<const unsigned*>(table);
 }
+
+// Whole cells (unmasked) and offsets r0 of four coordinates, given in
+// double precision as (x, y) and (z, w); w may be anything when unused. The
+// double setup serves every input: it measured as fast as the float path
+// above and needs neither its range test nor its branch.
+struct Cells {
+    __m128i n;
+    __m128 r0;
+};
+
+template <Lattice kind> [[gnu::always_inline]] inline Cells SetUpCells(__m128d low, __m128d high) {
+    const __m128d offset = _mm_load_pd(gNoiseConstants.offset);
+    __m128i nLow, nHigh;
+    __m128d fLow, fHigh;
+    if constexpr (kind == Lattice::Standard) {
+        const __m128d tLow = _mm_add_pd(low, offset);
+        const __m128d tHigh = _mm_add_pd(high, offset);
+        nLow = _mm_cvttpd_epi32(tLow);
+        nHigh = _mm_cvttpd_epi32(tHigh);
+        fLow = _mm_sub_pd(tLow, _mm_cvtepi32_pd(nLow));
+        fHigh = _mm_sub_pd(tHigh, _mm_cvtepi32_pd(nHigh));
+    } else {
+        const __m128d half = _mm_load_pd(gNoiseConstants.half);
+        nLow = _mm_cvtpd_epi32(_mm_add_pd(low, half));
+        nHigh = _mm_cvtpd_epi32(_mm_add_pd(high, half));
+        fLow = _mm_sub_pd(_mm_add_pd(low, offset), _mm_cvtepi32_pd(nLow));
+        fHigh = _mm_sub_pd(_mm_add_pd(high, offset), _mm_cvtepi32_pd(nHigh));
+    }
+    return {_mm_unpacklo_epi64(nLow, nHigh), _mm_movelh_ps(_mm_cvtpd_ps(fLow), _mm_cvtpd_ps(fHigh))};
+}
+
+// The first two floats at p, widened to double. Eight bytes of a Point3 or
+// of an argument array, read as one: no spill and reload of the halves.
+static_assert(offsetof(Point3, x) == 0 && offsetof(Point3, y) == sizeof(float));
+inline __m128d WidenPair(const void* p) {
+    double pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(pair)));
+}
+
+inline __m128d Widen(float z) {
+    return _mm_cvtss_sd(_mm_setzero_pd(), _mm_set_ss(z));
+}
+
+inline __m128d Widen(float z, float w) {
+    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(z), _mm_set_ss(w)));
+}
+
+inline __m128 SCurveV(__m128 r0) {
+    return _mm_mul_ps(_mm_mul_ps(r0, r0),
+                      _mm_sub_ps(_mm_load_ps(gNoiseConstants.three), _mm_mul_ps(_mm_set1_ps(2.0f), r0)));
+}
+
+// plane[k], plane[k + 1], plane[m], plane[m + 1].
+inline __m128 Pairs(const float* plane, std::uint64_t k, std::uint64_t m) {
+    double low;
+    std::memcpy(&low, plane + k, sizeof low);
+    return _mm_castpd_ps(_mm_loadh_pd(_mm_set_sd(low), reinterpret_cast<const double*>(plane + m)));
+}
+
+// 3D noise on gradient planes gx, gy, gz (one component per array). Lanes
+// hold the corners (ey, ez) = (0,0), (0,1), (1,0), (1,1), those of ex = 0 in
+// one vector and those of ex = 1 in another, so that each corner's gradient
+// pair along z is one load and the blend along x needs no shuffle. Every
+// lane does the scalar operations in the scalar order.
+template <Lattice kind>
+[[gnu::always_inline]] inline float Noise3Planes(__m128d vxy, __m128d vz, const unsigned* perm,
+                                                 const float* gx, const float* gy, const float* gz,
+                                                 int mask) {
+    const Cells cells = SetUpCells<kind>(vxy, vz);
+    const __m128i b = _mm_and_si128(cells.n, _mm_set1_epi32(mask));
+    // Indices in 64 bits, so that they go into addresses as they are.
+    const auto xy = std::uint64_t(_mm_cvtsi128_si64(b));
+    const std::uint64_t bx = std::uint32_t(xy), by = xy >> 32;
+    const auto bz = std::uint64_t(std::uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(b, b))));
+    // The tables repeat past the period, so the far corners (b + 1) need no mask.
+    const unsigned* ex0 = perm + perm[bx] + by;
+    const unsigned* ex1 = perm + perm[bx + 1] + by;
+    const std::uint64_t k00 = ex0[0] + bz, k01 = ex0[1] + bz, k10 = ex1[0] + bz, k11 = ex1[1] + bz;
+
+    const __m128 r0 = cells.r0;
+    const __m128 r1 = _mm_sub_ps(r0, _mm_load_ps(gNoiseConstants.one));
+    const __m128 s = SCurveV(r0);
+    const __m128 rxy = _mm_unpacklo_ps(r0, r1);                          // rx0 rx1 ry0 ry1
+    const __m128 ry = _mm_shuffle_ps(rxy, rxy, _MM_SHUFFLE(3, 3, 2, 2)); // ry0 ry0 ry1 ry1
+    const __m128 rzw = _mm_unpackhi_ps(r0, r1);                          // rz0 rz1 ...
+    const __m128 rz = _mm_movelh_ps(rzw, rzw);                           // rz0 rz1 rz0 rz1
+    __m128 d0 =
+        _mm_add_ps(_mm_mul_ps(Broadcast<0>(rxy), Pairs(gx, k00, k01)), _mm_mul_ps(ry, Pairs(gy, k00, k01)));
+    d0 = _mm_add_ps(d0, _mm_mul_ps(rz, Pairs(gz, k00, k01)));
+    __m128 d1 =
+        _mm_add_ps(_mm_mul_ps(Broadcast<1>(rxy), Pairs(gx, k10, k11)), _mm_mul_ps(ry, Pairs(gy, k10, k11)));
+    d1 = _mm_add_ps(d1, _mm_mul_ps(rz, Pairs(gz, k10, k11)));
+    const __m128 alongX = LerpV(Broadcast<0>(s), d0, d1); // a(z0) a(z1) b(z0) b(z1)
+    const __m128 alongY = LerpV(Broadcast<1>(s), alongX, _mm_movehl_ps(alongX, alongX)); // c d
+    return Lerp(_mm_cvtss_f32(Broadcast<2>(s)), _mm_cvtss_f32(alongY), _mm_cvtss_f32(Broadcast<1>(alongY)));
+}
+
+// 4D noise on gradient planes g[0..3] from masked cells b whose far corners
+// (b + 1) may index the tables unmasked. Lanes hold the corners
+// (ey, ew) = (0,0), (0,1), (1,0), (1,1); one vector per (ex, ez).
+template <int N>
+[[gnu::always_inline]] inline float Blend4Planes(__m128 r0, __m128i b, const unsigned* perm,
+                                                 const float (*g)[N]) {
+    // 32-bit indices here: with sixteen corners, 64-bit ones measured slower.
+    const auto xy = std::uint64_t(_mm_cvtsi128_si64(b));
+    const auto zw = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
+    const unsigned bx = unsigned(xy), by = unsigned(xy >> 32), bz = unsigned(zw), bw = unsigned(zw >> 32);
+    const unsigned* ex0 = perm + perm[bx] + by;
+    const unsigned* ex1 = perm + perm[bx + 1] + by;
+    const unsigned* b00 = perm + ex0[0] + bz;
+    const unsigned* b01 = perm + ex0[1] + bz;
+    const unsigned* b10 = perm + ex1[0] + bz;
+    const unsigned* b11 = perm + ex1[1] + bz;
+    // c[ex][ez][ey]: the gradient index of corner (ex, ey, ez, ew = 0).
+    const unsigned c[2][2][2] = {{{b00[0] + bw, b01[0] + bw}, {b00[1] + bw, b01[1] + bw}},
+                                 {{b10[0] + bw, b11[0] + bw}, {b10[1] + bw, b11[1] + bw}}};
+
+    const __m128 r1 = _mm_sub_ps(r0, _mm_load_ps(gNoiseConstants.one));
+    const __m128 s = SCurveV(r0);
+    const __m128 rxy = _mm_unpacklo_ps(r0, r1);                          // rx0 rx1 ry0 ry1
+    const __m128 ry = _mm_shuffle_ps(rxy, rxy, _MM_SHUFFLE(3, 3, 2, 2)); // ry0 ry0 ry1 ry1
+    const __m128 rzw = _mm_unpackhi_ps(r0, r1);                          // rz0 rz1 rw0 rw1
+    const __m128 rw = _mm_movehl_ps(rzw, rzw);                           // rw0 rw1 rw0 rw1
+    __m128 alongX[2];
+    for (int ez = 0; ez < 2; ++ez) {
+        const __m128 rz = ez ? Broadcast<1>(rzw) : Broadcast<0>(rzw);
+        __m128 d[2];
+        for (int ex = 0; ex < 2; ++ex) {
+            const unsigned k0 = c[ex][ez][0], k1 = c[ex][ez][1];
+            __m128 dot =
+                _mm_add_ps(_mm_mul_ps(ex ? Broadcast<1>(rxy) : Broadcast<0>(rxy), Pairs(g[0], k0, k1)),
+                           _mm_mul_ps(ry, Pairs(g[1], k0, k1)));
+            dot = _mm_add_ps(dot, _mm_mul_ps(rz, Pairs(g[2], k0, k1)));
+            d[ex] = _mm_add_ps(dot, _mm_mul_ps(rw, Pairs(g[3], k0, k1)));
+        }
+        alongX[ez] = LerpV(Broadcast<0>(s), d[0], d[1]); // (ey, ew) = 00 01 10 11
+    }
+    const __m128 ey0 = _mm_movelh_ps(alongX[0], alongX[1]); // (ez, ew) = 00 01 10 11
+    const __m128 ey1 = _mm_movehl_ps(alongX[1], alongX[0]);
+    const __m128 alongY = LerpV(Broadcast<1>(s), ey0, ey1);
+    const __m128 alongZ = LerpV(Broadcast<2>(s), alongY, _mm_movehl_ps(alongY, alongY)); // ew = 0, 1
+    return Lerp(_mm_cvtss_f32(Broadcast<3>(s)), _mm_cvtss_f32(alongZ), _mm_cvtss_f32(Broadcast<1>(alongZ)));
+}
+
+// 4D noise on the planes k4 of the standard tables.
+[[gnu::always_inline]] inline float Noise4Planes(__m128d vxy, __m128d vzw, const unsigned* perm,
+                                                 const float (*g)[514]) {
+    const Cells cells = SetUpCells<Lattice::Standard>(vxy, vzw);
+    return Blend4Planes(cells.r0, _mm_and_si128(cells.n, _mm_set1_epi32(255)), perm, g);
+}
 #endif
 
 [[gnu::always_inline]] inline float Noise3At(Point3 p) {
 #if defined(__SSE2__)
-    return Noise3Vector<Lattice::Standard>(_mm_setr_ps(p.x, p.y, p.z, 0.0f), Unsigned(gStandardNoise.p),
-                                           gStandardNoise.g3, 255);
+    const StandardNoiseTables& t = gStandardNoise;
+    return Noise3Planes<Lattice::Standard>(WidenPair(&p), Widen(p.z), Unsigned(t.p), t.k3[0], t.k3[1],
+                                           t.k3[2], 255);
 #else
     const LatticeAxis x = SetUpAxis(p.x);
     const LatticeAxis y = SetUpAxis(p.y);
@@ -323,8 +459,7 @@ inline const unsigned* Unsigned(const int* table) {
 
 [[gnu::always_inline]] inline float Noise4At(Point3 p, float w) {
 #if defined(__SSE2__)
-    return Noise4Vector<Lattice::Standard>(_mm_setr_ps(p.x, p.y, p.z, w), Unsigned(gStandardNoise.p),
-                                           gStandardNoise.g4, 255);
+    return Noise4Planes(WidenPair(&p), Widen(p.z, w), Unsigned(gStandardNoise.p), gStandardNoise.k4);
 #else
     const LatticeAxis x = SetUpAxis(p.x);
     const LatticeAxis y = SetUpAxis(p.y);

@@ -48,8 +48,9 @@ int Perm(int i) {
 
 float Asmnoise3(const float* v) {
 #if defined(__SSE2__)
-    return Noise3Vector<Lattice::Wide>(_mm_setr_ps(v[0], v[1], v[2], 0.0f), Unsigned(gWideNoise.p2),
-                                       gWideNoise.g4w, 511);
+    const WideNoiseTables& t = gWideNoise;
+    return Noise3Planes<Lattice::Wide>(WidenPair(v), Widen(v[2]), Unsigned(t.p2), t.k4w[0], t.k4w[1],
+                                       t.k4w[2], 511);
 #else
     const LatticeAxis x = SetUpWideAxis(v[0], 511);
     const LatticeAxis y = SetUpWideAxis(v[1], 511);
@@ -64,8 +65,15 @@ float Asmnoise3(const float* v) {
 
 float Asmnoise4(const float* v, float w) {
 #if defined(__SSE2__)
-    return Noise4Vector<Lattice::Wide>(_mm_setr_ps(v[0], v[1], v[2], w), Unsigned(gWideNoise.p2),
-                                       gWideNoise.g4w, 255);
+    const WideNoiseTables& t = gWideNoise;
+    const Cells cells = SetUpCells<Lattice::Wide>(WidenPair(v), Widen(v[2], w));
+    const __m128i b = _mm_and_si128(cells.n, _mm_set1_epi32(255));
+    // The period is 256 but the tables repeat only after 512: the far corners
+    // may skip their mask unless a cell is the last one on its axis (about
+    // one call in sixty), which takes the path that masks every corner.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(b, _mm_set1_epi32(255))) == 0)
+        return Blend4Planes(cells.r0, b, Unsigned(t.p2), t.k4w);
+    return Noise4Vector<Lattice::Wide>(_mm_setr_ps(v[0], v[1], v[2], w), Unsigned(t.p2), t.g4w, 255);
 #else
     const LatticeAxis x = SetUpWideAxis(v[0], 255);
     const LatticeAxis y = SetUpWideAxis(v[1], 255);

@@ -2,6 +2,8 @@
 
 #include "Noise/RuntimeRandom.h"
 
+const NoiseConstants gNoiseConstants = {
+    {10000.0, 10000.0}, {9999.5, 9999.5}, {1.0f, 1.0f, 1.0f, 1.0f}, {3.0f, 3.0f, 3.0f, 3.0f}};
 alignas(64) StandardNoiseTables gStandardNoise;
 alignas(64) WideNoiseTables gWideNoise;
 
@@ -24,6 +26,8 @@ void BuildWideNoiseTables() {
         t.p2[B + i] = t.p2[i];
         for (int k = 0; k < 4; ++k) t.g4w[B + i][k] = t.g4w[i][k];
     }
+    for (int i = 0; i < 2 * B + 2; ++i)
+        for (int k = 0; k < 4; ++k) t.k4w[k][i] = t.g4w[i][k];
 }
 
 void BuildStandardNoiseTables() {
@@ -31,5 +35,9 @@ void BuildStandardNoiseTables() {
     auto draw = [] { return DrawRuntimeRandom(); };
     StandardNoiseTables& t = gStandardNoise;
     FillStandardNoiseTables(draw, t.p, t.g1, t.g2, &t.g3[0][0], 4, t.g4);
+    for (int i = 0; i < 514; ++i) {
+        for (int k = 0; k < 3; ++k) t.k3[k][i] = t.g3[i][k];
+        for (int k = 0; k < 4; ++k) t.k4[k][i] = t.g4[i][k];
+    }
     SeedRuntimeRandom(1);
 }

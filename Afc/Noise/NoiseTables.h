@@ -13,13 +13,30 @@ struct StandardNoiseTables {
     float g2[514][2];             // unit vectors
     alignas(16) float g3[514][4]; // unit vectors; the fourth float is 0 so a row loads as one vector
     alignas(16) float g4[514][4]; // unit vectors
+    // The same gradients one component per array (k3[c][i] = g3[i][c], k4
+    // likewise): a single 8-byte load then gives entries i and i + 1, the
+    // gradients of two corners that differ only in their last coordinate.
+    alignas(16) float k3[3][514];
+    alignas(16) float k4[4][514];
 };
 
 // Wide tables of Asmnoise3 and Asmnoise4: 512 cells, entries 512..1025 repeat 0..513.
 struct WideNoiseTables {
     int p2[1026];                   // permutation of 0..511
     alignas(16) float g4w[1026][4]; // 4D unit vectors in 16-byte rows
+    alignas(16) float k4w[4][1026]; // k4w[c][i] = g4w[i][c] (see k3 above)
 };
+
+// Constants of the vector noise, each as a whole vector. Defined out of line
+// so that the compiler loads them as they are: it would otherwise splat a
+// scalar with a shuffle, and the shuffle unit is the noise's scarcest.
+struct NoiseConstants {
+    alignas(16) double offset[2]; // 10000
+    alignas(16) double half[2];   // 9999.5
+    alignas(16) float one[4];
+    alignas(16) float three[4];
+};
+extern const NoiseConstants gNoiseConstants;
 
 extern StandardNoiseTables gStandardNoise;
 extern WideNoiseTables gWideNoise;

@@ -75,7 +75,7 @@ void INode::SetName(const char* n) {
     NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE);
 }
 
-Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
+Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) const {
     if (keys.empty()) return nodeTM;
     Interval iv;
     Matrix3 tm;

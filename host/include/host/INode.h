@@ -33,7 +33,7 @@ public:
 
     // Object-to-world transform at t; `valid` (when given) is intersected with
     // the transform's validity around t.
-    Matrix3 GetNodeTM(TimeValue t = 0, Interval* valid = nullptr);
+    Matrix3 GetNodeTM(TimeValue t = 0, Interval* valid = nullptr) const;
     // One transform for all time (drops any keys).
     void SetNodeTM(const Matrix3& tm);
     // Adds or replaces the key at t; the transform becomes animated.

@@ -16,3 +16,5 @@
 #include "host/Mesh.h"
 #include "host/Mtl.h"
 #include "host/Render.h"
+#include "host/Expr.h"
+#include "host/Particles.h"
