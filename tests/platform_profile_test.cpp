@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -181,6 +182,72 @@ TEST_F(ProfileTest, AWriteKeepsTheFilesModeAndGoesThroughALink) {
     EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+// On random files (headers, entries, blank lines, binary junk, no final line
+// break), a write makes its key read back as written and leaves every other
+// key's value as it was.
+TEST_F(ProfileTest, AWriteChangesItsKeyAndNothingElseOnRandomFiles) {
+    std::mt19937 random(20261212);
+    const std::vector<std::string> sections{"S", "s", "Fumara", "FUMARA", "x y"};
+    const std::vector<std::string> keys{"k", "K", "Knots", "0", "1", "a b"};
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    auto word = [&](std::size_t most) {
+        std::string w;
+        for (std::size_t n = random() % (most + 1); n > 0; --n) w.push_back(char('a' + random() % 26));
+        return w;
+    };
+    auto read = [&](const std::string& section, const std::string& key) {
+        char buffer[256];
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), "<none>", buffer, sizeof buffer,
+                                 file_.c_str());
+        return std::string(buffer);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        for (int line = int(random() % 12); line > 0; --line) {
+            switch (random() % 5) {
+            case 0:
+                bytes += (random() % 2 ? " [" : "[") + pick(sections) + (random() % 2 ? "]" : " ] ");
+                break;
+            case 1:
+                bytes += pick(keys) + (random() % 2 ? "=" : " = ") + word(6);
+                break;
+            case 2:
+                break; // blank line
+            case 3:
+                for (int n = int(random() % 8); n > 0; --n) bytes.push_back(char(random() % 256));
+                break;
+            default:
+                bytes += "; " + word(10);
+                break;
+            }
+            if (line > 1 || random() % 2) bytes += random() % 2 ? "\r\n" : "\n";
+        }
+        fs::remove(file_);
+        if (random() % 8) Write(bytes);
+
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::vector<std::string> before;
+        for (const auto& section : sections)
+            for (const auto& key : keys) {
+                pairs.emplace_back(section, key);
+                before.push_back(read(section, key));
+            }
+        const std::string section = pick(sections), key = pick(keys), value = word(8);
+        SCOPED_TRACE("round " + std::to_string(round) + ": [" + section + "] " + key + "=" + value);
+        ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file_.c_str()));
+        EXPECT_EQ(read(section, key), value);
+        auto same = [](const std::string& a, const std::string& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                              [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+        };
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (same(pairs[i].first, section) && same(pairs[i].second, key)) continue;
+            EXPECT_EQ(read(pairs[i].first, pairs[i].second), before[i])
+                << "[" << pairs[i].first << "] " << pairs[i].second;
+        }
+    }
 }
 
 TEST_F(ProfileTest, AHandWrittenFileRoundTrips) {

@@ -381,6 +381,22 @@ TEST_F(WindowTest, ControlIdsFindChildren) {
     EXPECT_STREQ(text, "min");
 }
 
+TEST_F(WindowTest, SetParentMovesAChildUnderAnotherWindow) {
+    HWND first = TopLevel(WS_VISIBLE, {0, 0, 100, 100});
+    HWND second = TopLevel(WS_VISIBLE, {200, 0, 300, 100});
+    HWND child = Child(first, 5, {10, 10, 20, 20});
+    EXPECT_EQ(SetParent(child, second), first);
+    EXPECT_EQ(GetParent(child), second);
+    EXPECT_EQ(GetDlgItem(second, 5), child);
+    EXPECT_EQ(GetDlgItem(first, 5), nullptr);
+    RECT r;
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.left, 210) << "its position is now relative to the new parent";
+    EXPECT_EQ(SetParent(second, child), nullptr) << "never under its own descendant";
+    DestroyWindow(second);
+    EXPECT_FALSE(IsWindow(child));
+}
+
 // --- Geometry ----------------------------------------------------------------
 
 TEST_F(WindowTest, ClientAndWindowRectanglesFollowTheFrame) {
@@ -473,6 +489,24 @@ TEST_F(WindowTest, APaintMessageWithNothingInvalidHasAnEmptyPaintRectangle) {
     SendMessageA(w, WM_PAINT, 0, 0); // painted on request with nothing invalid
     EXPECT_EQ(paintedRect.left, 0);
     EXPECT_EQ(paintedRect.right, 0);
+    EXPECT_EQ(paintedRect.bottom, 0);
+}
+
+TEST_F(WindowTest, RedrawWindowPaintsAtOnceAndAnInternalPaintHasAnEmptyRegion) {
+    HWND top = TopLevel();
+    HWND child = Child(top, 1, {0, 0, 10, 10});
+    nimbrel::platform::PaintPendingWindows();
+    journal.clear();
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::vector<HWND> painted;
+    for (const Logged& l : journal)
+        if (l.message == WM_PAINT) painted.push_back(l.window);
+    EXPECT_EQ(painted, (std::vector<HWND>{top, child}));
+
+    SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordsPaintRect));
+    paintedRect = {-1, -1, -1, -1};
+    RedrawWindow(child, nullptr, nullptr, RDW_INTERNALPAINT | RDW_UPDATENOW);
+    EXPECT_EQ(paintedRect.right, 0) << "painted with nothing invalid";
     EXPECT_EQ(paintedRect.bottom, 0);
 }
 

@@ -23,8 +23,8 @@ struct Registry {
     HWND desktop = nullptr;
 };
 
-// Never destroyed: windows left open at exit must not be torn down after the
-// code their procedures live in has been unloaded.
+// Never destroyed: windows still open at exit must not receive messages from a
+// registry being torn down after the code of their procedures is gone.
 Registry& TheRegistry() {
     static Registry* registry = new Registry;
     return *registry;
@@ -76,10 +76,6 @@ ATOM Register(WindowClass c) {
     auto stored = std::make_shared<WindowClass>(std::move(c));
     r.classes.push_back(stored);
     return stored->atom;
-}
-
-LPCSTR ClassNameArgument(LPCSTR name) {
-    return name;
 }
 
 LRESULT DesktopProcedure(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -396,7 +392,7 @@ ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID createParam) {
-    auto windowClass = FindClass(ClassNameArgument(className));
+    auto windowClass = FindClass(className);
     if (!windowClass) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
