@@ -58,7 +58,11 @@ UINT_PTR CALLBACK PreviewHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
 class FileDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(NIMBREL_BINARY_DIR) / "filedialog_test";
+        // One folder per test: ctest runs the tests side by side.
+        folder_ =
+            fs::path(NIMBREL_BINARY_DIR) /
+            (std::string("filedialog_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = folder_.string();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         for (const char* name : {"a.vrd", "b.vrd", "notes.txt"}) std::ofstream(folder_ / name) << "x";
@@ -96,7 +100,7 @@ protected:
     std::string Path(const char* name) const { return (folder_ / name).string(); }
 
     fs::path folder_;
-    std::string dir_ = (fs::path(NIMBREL_BINARY_DIR) / "filedialog_test").string();
+    std::string dir_;
     char file_[256] = {};
     HookLog log_;
     std::size_t windows_ = 0;
