@@ -3,6 +3,7 @@
 // system colours, window painting and screenshots, and handle leaks.
 #include "platform/Embedding.h"
 #include "platform/Headless.h"
+#include "platform/Resources.h"
 #include "platform/Windows.h"
 
 #include <gtest/gtest.h>
@@ -458,6 +459,48 @@ TEST_F(GdiTest, WindowsPaintIntoTheirFramebufferAndScreenshots) {
     EXPECT_FALSE(SaveWindowScreenshot(reinterpret_cast<HWND>(0x1234), path.c_str()));
     DestroyWindow(w);
     EXPECT_EQ(CountDeviceContexts(), contexts);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GdiTest, BitmapResourcesByIdAndFromPngFiles) {
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(0x7100);
+    const std::vector<std::uint32_t> pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
+    ASSERT_TRUE(RegisterBitmapResource(module, 187, 3, 2, pixels));
+    EXPECT_FALSE(RegisterBitmapResource(module, 188, 4, 2, pixels)); // wrong pixel count
+    HBITMAP a = LoadBitmapA(module, MAKEINTRESOURCEA(187));
+    HBITMAP b = static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(187), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b); // each load is an object of its own
+    BITMAP info{};
+    ASSERT_EQ(GetObjectA(a, sizeof info, &info), int(sizeof info));
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, a);
+    EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 2, 1), RGB(128, 128, 128));
+    SelectObject(dc, old);
+    EXPECT_EQ(LoadBitmapA(module, MAKEINTRESOURCEA(999)), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+
+    // A PNG file round trip through LoadImage.
+    Image image{3, 2, pixels};
+    const std::string path = std::string(NIMBREL_BINARY_DIR) + "/gdi_resource.png";
+    ASSERT_TRUE(WritePng(image, path.c_str()));
+    HBITMAP c = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(c, nullptr);
+    old = SelectObject(dc, c);
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 255, 0));
+    SelectObject(dc, old);
+    EXPECT_EQ(LoadImageA(nullptr, "/nonexistent.png", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    DeleteDC(dc);
+    for (HBITMAP h : {a, b, c}) DeleteObject(h);
+    UnregisterResources(module);
+    EXPECT_EQ(LoadBitmapA(module, MAKEINTRESOURCEA(187)), nullptr);
 }
 
 } // namespace

@@ -21,8 +21,10 @@ struct Table {
     std::mutex mutex;
     std::unordered_map<ULONG_PTR, ObjectPtr> objects;
     std::unordered_map<ULONG_PTR, DcPtr> contexts;
-    ULONG_PTR nextObject = 0x02000010;
-    ULONG_PTR nextContext = 0x03000010;
+    // Objects are 1 and memory contexts 2 modulo 4, so neither ever meets a
+    // window context (0 modulo 4) however many are handed out.
+    ULONG_PTR nextObject = 0x02000011;
+    ULONG_PTR nextContext = 0x03000012;
     std::array<HGDIOBJ, 20> stock{};
     std::array<HGDIOBJ, 31> systemBrushes{};
 };
