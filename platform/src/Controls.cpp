@@ -8,6 +8,7 @@
 #include "platform/CommonControls.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -416,8 +417,8 @@ LRESULT EditProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             if ((style & ES_NUMBER) && (c < '0' || c > '9')) return 0;
-            text += (style & ES_UPPERCASE)   ? char(std::toupper(c))
-                    : (style & ES_LOWERCASE) ? char(std::tolower(c))
+            text += (style & ES_UPPERCASE)   ? char(std::toupper(static_cast<unsigned char>(c)))
+                    : (style & ES_LOWERCASE) ? char(std::tolower(static_cast<unsigned char>(c)))
                                              : c;
         } else {
             return 0;
