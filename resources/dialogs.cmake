@@ -7,6 +7,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NIMBREL_DIALOGS
 file(READ ${NIMBREL_DIALOGS_SOURCE} NIMBREL_DIALOGS_TEXT)
 file(CONFIGURE OUTPUT ${NIMBREL_DIALOGS_GENERATED} CONTENT
 "// Generated from resources/dialogs.txt; do not edit.
+#include \"DialogTemplatesText.h\"
+
 const char* NimbrelDialogTemplateText() {
     return R\"NIMBREL_DIALOGS(@NIMBREL_DIALOGS_TEXT@)NIMBREL_DIALOGS\";
 }
