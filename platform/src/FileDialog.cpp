@@ -143,9 +143,10 @@ public:
     void Select(const std::string& path) override {
         selected_ = path;
         if (!IsWindow(dialog_)) return;
-        SetDlgItemTextA(dialog_, kFileName, path.c_str());
-        HWND list = GetDlgItem(dialog_, kFileList);
+        // The name box shows the file's name; the folder is the list's.
         const std::string name = fs::path(path).filename().string();
+        SetDlgItemTextA(dialog_, kFileName, name.c_str());
+        HWND list = GetDlgItem(dialog_, kFileList);
         const LRESULT found =
             SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name.c_str()));
         SendMessageA(list, LB_SETCURSEL, WPARAM(found), 0);
@@ -181,7 +182,7 @@ public:
         const DWORD index = ofn_->nFilterIndex ? ofn_->nFilterIndex - 1 : 0;
         SendMessageA(types, CB_SETCURSEL, index, 0);
         FillList(index < q_.filters.size() ? q_.filters[index].second : "*.*");
-        SetDlgItemTextA(dialog_, kFileName, selected_.c_str());
+        SetDlgItemTextA(dialog_, kFileName, fs::path(selected_).filename().string().c_str());
         const bool hook = (ofn_->Flags & OFN_ENABLEHOOK) && ofn_->lpfnHook;
         const bool childTemplate = (ofn_->Flags & OFN_ENABLETEMPLATE) && ofn_->lpTemplateName;
         if (hook || childTemplate) {
