@@ -289,6 +289,45 @@ TEST_F(DialogTest, ModalDialogPlayedByTheResponderAndRendered) {
     EXPECT_EQ(CountWindows(), windows_);
 }
 
+INT_PTR CALLBACK FunctionListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        const int stop = 57;
+        SendDlgItemMessageA(dialog, 1064, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
+        SendDlgItemMessageA(dialog, 1064, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("pi\tthe constant pi"));
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == 1 || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(DialogTest, ModalDialogsNest) {
+    ScriptedResponder responder;
+    ScopedResponder scope(responder);
+    INT_PTR inner = 0;
+    bool outerDisabled = false;
+    responder.dialogScripts.push_back([&](const DialogQuestion& q) {
+        inner = DialogBoxParamA(Instance(), MAKEINTRESOURCEA(104), q.dialog, FunctionListProc, 0);
+        outerDisabled = !IsWindowEnabled(q.dialog);
+        EXPECT_TRUE(IsWindowEnabled(q.dialog));
+        ClickButton(GetDlgItem(q.dialog, IDCANCEL));
+    });
+    responder.dialogScripts.push_back([&](const DialogQuestion& q) {
+        EXPECT_EQ(SendDlgItemMessageA(q.dialog, 1064, LB_GETCOUNT, 0, 0), 1);
+        EXPECT_FALSE(IsWindowEnabled(responder.dialogs[0].dialog)); // the outer dialog waits
+        ClickButton(GetDlgItem(q.dialog, 1));
+    });
+    EXPECT_EQ(DialogBoxParamA(Instance(), MAKEINTRESOURCEA(900), nullptr, ExampleProc, 0), IDCANCEL);
+    EXPECT_EQ(inner, 1);
+    EXPECT_FALSE(outerDisabled);
+    ASSERT_EQ(responder.dialogs.size(), 2u);
+    EXPECT_EQ(responder.dialogs[1].title, "Function List");
+    EXPECT_EQ(responder.dialogs[1].owner, responder.dialogs[0].dialog);
+    EXPECT_EQ(CountWindows(), windows_);
+}
+
 TEST_F(DialogTest, RenderingIsDeterministic) {
     HWND a = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(900), nullptr, ExampleProc, 0);
     ShowWindow(a, SW_SHOW);
