@@ -1,7 +1,7 @@
 #pragma once
 // The responder: the one seam through which every modal question of the layer
-// (message boxes now; popup menus, dialogs, file dialogs and the colour picker
-// as they arrive) reaches whoever embeds the layer - a test, the workbench or
+// (message boxes, popup menus, modal dialogs and file dialogs; the colour
+// picker when it arrives) reaches whoever embeds the layer - a test, the workbench or
 // an interactive backend. Each question is a plain record; the responder gives
 // the answer the user would have given.
 //
