@@ -13,6 +13,8 @@
 #include "Noise/NoiseTables.h"
 #include "VozazEvu/VozazEvu.h"
 #include "platform/Resources.h"
+#include "platform/CommonControls.h"
+#include "DialogTemplatesText.h"
 
 HINSTANCE hInstance = nullptr;
 
@@ -142,15 +144,18 @@ public:
     }
     ~ModuleStartup() {
         VozazEvuShutdown();
+        nimbrel::platform::UnregisterResources(hInstance);
         UnregisterStringTable(hInstance);
     }
 
 private:
     static void InitInstance() {
         hInstance = OwnModuleHandle();
+        // The module's resources live under its instance handle.
         RegisterStringTable(hInstance, nimbrelStringTable, nimbrelStringTableCount);
+        nimbrel::platform::RegisterDialogTemplates(hInstance, NimbrelDialogTemplateText());
         InitCustomControls(hInstance);
-        // Slot: the platform's InitCommonControls once the platform offers it.
+        InitCommonControls();
     }
 };
 

@@ -17,8 +17,7 @@
 class AFCControl;
 class ApcSource;
 class ICustEdit;
-struct _IMAGELIST;
-typedef struct _IMAGELIST* HIMAGELIST;
+#include "platform/CommonControls.h"
 
 // Most knots a curve holds.
 constexpr int AFC_MAX_KNOTS = 100;

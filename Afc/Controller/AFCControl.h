@@ -28,8 +28,7 @@ class ApcSource;
 class INode;
 class ISpinnerControl;
 class NBButton;
-struct _IMAGELIST;
-typedef struct _IMAGELIST* HIMAGELIST;
+#include "platform/CommonControls.h"
 
 // Input modes (the texts are those of the mode menu).
 enum AFCControlMode {

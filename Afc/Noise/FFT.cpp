@@ -301,8 +301,16 @@ template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, fl
 }
 
 // Built for several instruction sets: the butterflies vectorise lane by
-// lane, so every width gives the same bits.
-[[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] void RunForward(long n, float* x, float* y) {
+// lane, so every width gives the same bits. The clones are chosen by an
+// indirect-function resolver that runs while the module is being relocated,
+// before a sanitizer runtime is ready, so sanitized builds keep one version.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define NIMBREL_FFT_CLONES
+#else
+#define NIMBREL_FFT_CLONES [[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]]
+#endif
+
+NIMBREL_FFT_CLONES void RunForward(long n, float* x, float* y) {
     RunStages<false>(n, x, y);
     // Exact: 1/n is a power of two.
     const float scale = 1.0f / float(n);
@@ -312,7 +320,7 @@ template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, fl
     }
 }
 
-[[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] void RunInverse(long n, float* x, float* y) {
+NIMBREL_FFT_CLONES void RunInverse(long n, float* x, float* y) {
     RunStages<true>(n, x, y);
 }
 

@@ -345,6 +345,7 @@ HWND SendMouseInput(UINT message, POINT screenPoint) {
     const POINT position = Confine(screenPoint);
     s.SetPosition(position);
     NoteMessage(GetTickCount(), position);
+    NoteMousePosition(position);
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -33,8 +33,12 @@ HDC NewContext(HWND window) {
 
 bool DropContext(HDC dc) {
     DeviceContexts& c = Contexts();
-    std::lock_guard lock(c.mutex);
-    return c.windows.erase(reinterpret_cast<ULONG_PTR>(dc)) != 0;
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.windows.erase(reinterpret_cast<ULONG_PTR>(dc)) == 0) return false;
+    }
+    ForgetDeviceContext(dc);
+    return true;
 }
 
 RECT ClientArea(const Window& w) {
@@ -115,12 +119,23 @@ void AddToUpdate(Window& w, const RECT* rect, bool erase) {
 
 void DropDeviceContextsOf(HWND window) {
     DeviceContexts& c = Contexts();
-    std::lock_guard lock(c.mutex);
-    std::erase_if(c.windows, [window](const auto& entry) { return entry.second == window; });
+    std::vector<HDC> dropped;
+    {
+        std::lock_guard lock(c.mutex);
+        for (const auto& entry : c.windows)
+            if (entry.second == window) dropped.push_back(reinterpret_cast<HDC>(entry.first));
+        std::erase_if(c.windows, [window](const auto& entry) { return entry.second == window; });
+    }
+    for (HDC dc : dropped) ForgetDeviceContext(dc);
 }
 
-bool EraseWithClassBackground(Window& w, HDC) {
-    return w.windowClass->background != nullptr;
+bool LookUpWindowContext(HDC dc, HWND* window) {
+    DeviceContexts& c = Contexts();
+    std::lock_guard lock(c.mutex);
+    auto it = c.windows.find(reinterpret_cast<ULONG_PTR>(dc));
+    if (it == c.windows.end()) return false;
+    *window = it->second;
+    return true;
 }
 
 } // namespace nimbrel::platform::detail

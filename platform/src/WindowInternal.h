@@ -90,6 +90,11 @@ void AddToUpdate(Window& window, const RECT* rect, bool erase);
 void DropDeviceContextsOf(HWND window);
 // Fills the client area with the class background; answers whether there was one.
 bool EraseWithClassBackground(Window& window, HDC dc);
+// The drawing layer's side of window device contexts.
+bool LookUpWindowContext(HDC dc, HWND* window);
+void ForgetDeviceContext(HDC dc);
+// Every mouse position fed in, before its message is delivered (mouse tracking).
+void NoteMousePosition(POINT screen);
 
 // Input hooks used by lifetime code.
 void ForgetWindowInInput(HWND window);

@@ -17,3 +17,49 @@ void UnregisterStringTable(HINSTANCE hInst);
 // characters copied, 0 when the module or the string does not exist. With
 // cchBufferMax 0, `lpBuffer` receives a read-only pointer to the text itself.
 int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
+
+// The embedding side of resources: a module's resource tables register its
+// bitmaps, cursors, icons and dialog templates under its instance handle, and
+// the platform calls (LoadBitmap, LoadImage, LoadCursor, LoadIcon,
+// CreateDialogParam, DialogBoxParam) find them by id. Not platform API.
+//
+// Dialog template text, one dialog after another:
+//
+//   # comment
+//   dialog <id> "<title>" <x> <y> <width> <height> [style ...]
+//   font <points> "<face>"                       (optional; default 8 points)
+//   control <class> <id> "<text>" <x> <y> <width> <height> [style ...]
+//   ...
+//   end
+//
+// Coordinates are dialog units. Styles are the platform's names (WS_, DS_,
+// ES_, LBS_, CBS_, BS_, SS_, and WS_EX_ for extended styles), hexadecimal
+// numbers, or NOT <name> to remove a default. Dialogs default to
+// WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, controls to
+// WS_CHILD | WS_VISIBLE. Texts use \" \\ \t \n escapes. Class names are the
+// standard ones (STATIC, BUTTON, EDIT, LISTBOX, COMBOBOX) or any registered
+// window class.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nimbrel::platform {
+
+// Parses dialog templates and registers them; on an error nothing is
+// registered and *error (when given) names the line and the fault.
+bool RegisterDialogTemplates(HINSTANCE instance, const std::string& text, std::string* error = nullptr);
+// Registers a bitmap of width x height pixels given as 0x00RRGGBB values,
+// rows top-down; monochrome bitmaps hold 0 or 0xFFFFFF.
+bool RegisterBitmapResource(HINSTANCE instance, int id, int width, int height,
+                            const std::vector<std::uint32_t>& pixels, bool monochrome = false);
+// Reads a PNG file into a bitmap resource (alpha dropped).
+bool RegisterBitmapResourceFromPng(HINSTANCE instance, int id, const char* path);
+// Cursors and icons are images too; their hot spot is kept for cursors.
+bool RegisterCursorResource(HINSTANCE instance, int id, int width, int height,
+                            const std::vector<std::uint32_t>& pixels, int hotX, int hotY);
+bool RegisterIconResource(HINSTANCE instance, int id, int width, int height,
+                          const std::vector<std::uint32_t>& pixels);
+// Forgets every resource of an instance (a module unloading).
+void UnregisterResources(HINSTANCE instance);
+
+} // namespace nimbrel::platform

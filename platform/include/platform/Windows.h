@@ -6,3 +6,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Sync.h"
+#include "platform/Gdi.h"
+#include "platform/Menu.h"
+#include "platform/Dialogs.h"
+#include "platform/CommonControls.h"
+#include "platform/FileDialogs.h"
