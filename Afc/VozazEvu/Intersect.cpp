@@ -24,10 +24,6 @@ inline float CrossComponent(const Point3& a, const Point3& b, int k) {
     return a[i1] * b[i2] - a[i2] * b[i1];
 }
 
-inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
-    return o.identity ? p : o.objToWorld.PointTransform(p);
-}
-
 // The hit fields a nearest search keeps while it looks on; the others do not
 // change during a query.
 struct SavedHit {
@@ -102,16 +98,13 @@ void QueryContext::Record(float t, int back, const ObjectRecord& o, int face, fl
 }
 
 bool QueryContext::TestFace(const FaceRecord& r, float beyond) {
-    const ObjectRecord& o = *r.object;
-    const Face& f = o.meshFaces[r.face];
-    Point3 x0 = o.meshVerts[f.v[0]];
-    Point3 x1 = o.meshVerts[f.v[1]];
-    Point3 x2 = o.meshVerts[f.v[2]];
-    if (o.insideOut) std::swap(x0, x2);
+    Point3 p0 = r.world[0];
+    Point3 x1 = r.world[1];
+    Point3 x2 = r.world[2];
+    if (r.insideOut) std::swap(p0, x2);
     if (flip) std::swap(x1, x2);
-    const Point3 p0 = Transform(o, x0);
-    const Point3 e1 = Transform(o, x1) - p0;
-    const Point3 e2 = Transform(o, x2) - p0;
+    const Point3 e1 = x1 - p0;
+    const Point3 e2 = x2 - p0;
     const Point3 n = CrossProd(e1, e2);
     const float d = DotProd(n, dir);
 
@@ -144,7 +137,7 @@ bool QueryContext::TestFace(const FaceRecord& r, float beyond) {
     if ((w1 < 0.0f) | (w1 > 1.0f) | (w0 < 0.0f) | (w0 > 1.0f) | (w0 + w1 > 1.0f) | (t > kQueryLimit))
         return false;
 
-    Record(t, back, o, r.face, w0, w1, w2);
+    Record(t, back, *r.object, r.face, w0, w1, w2);
     return true;
 }
 
@@ -154,8 +147,8 @@ Cell* QueryContext::TestRememberedCell(Cell* cell) {
     for (int i = 0; i < cell->count; ++i) {
         const int g = cell->faces[i];
         const FaceRecord& r = faces[g];
-        if (r.object->hitProperty == 0) continue;
-        if (r.object->nodeID == excludeNode) continue;
+        if (r.hitProperty == 0) continue;
+        if (r.nodeID == excludeNode) continue;
         if (buffer[g] == stamp) continue;
         buffer[g] = stamp;
         ++tested;
@@ -278,9 +271,8 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
                     if (buf[g] == st) continue;
                     buf[g] = st;
                     const FaceRecord& r = faceRecords[g];
-                    const ObjectRecord& o = *r.object;
-                    if (objTest && o.hitProperty == 0) continue;
-                    if (o.nodeID == exNode && (exFace == -1 || exFace == r.face)) continue;
+                    if (objTest && r.hitProperty == 0) continue;
+                    if (r.nodeID == exNode && (exFace == -1 || exFace == r.face)) continue;
                     ++tested;
                     if (!TestFace(r, pruneNearest ? current : kNoPruning)) continue;
                     ++hits;

@@ -63,6 +63,17 @@ inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
     return o.identity ? p : o.objToWorld.PointTransform(p);
 }
 
+// Everything of face f of object o but the two-sided flag.
+void FillRecord(FaceRecord& r, const ObjectRecord& o, int f) {
+    const Face& face = o.meshFaces[f];
+    r.face = f;
+    r.object = &o;
+    for (int v = 0; v < 3; ++v) r.world[v] = Transform(o, o.meshVerts[face.v[v]]);
+    r.nodeID = o.nodeID;
+    r.hitProperty = o.hitProperty;
+    r.insideOut = o.insideOut;
+}
+
 } // namespace
 
 namespace {
@@ -111,11 +122,9 @@ VozazEvu::~VozazEvu() {
 
 void VozazEvu::FaceWorldVertices(int g, Point3& p0, Point3& p1, Point3& p2) const {
     const FaceRecord& r = faces[g];
-    const ObjectRecord& o = *r.object;
-    const Face& f = o.meshFaces[r.face];
-    p0 = Transform(o, o.meshVerts[f.v[0]]);
-    p1 = Transform(o, o.meshVerts[f.v[1]]);
-    p2 = Transform(o, o.meshVerts[f.v[2]]);
+    p0 = r.world[0];
+    p1 = r.world[1];
+    p2 = r.world[2];
 }
 
 Box3 VozazEvu::FaceWorldBox(int g) const {
@@ -247,8 +256,7 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
                     int s = subCount != 0 ? m % subCount : m;
                     r.twoSided = int(mtl->Requirements(s) & MTLREQ_2SIDE);
                 }
-                r.face = f;
-                r.object = &o;
+                FillRecord(r, o, f);
                 // Out of memory: keep the records whole, stop filling the tree.
                 if (inserting) inserting = rootGrid.InsertFace(g, FaceWorldBox(g)) == 0;
             }
@@ -259,8 +267,10 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
         // No cells: every query misses, but the records stay consistent.
         int g = 0;
         for (int obj = 0; obj < captured; ++obj)
-            for (int f = 0; f < objects[obj].instance->mesh->getNumFaces(); ++f, ++g)
-                faces[g] = FaceRecord{0, f, &objects[obj]};
+            for (int f = 0; f < objects[obj].instance->mesh->getNumFaces(); ++f, ++g) {
+                faces[g].twoSided = 0;
+                FillRecord(faces[g], objects[obj], f);
+            }
     }
     objectCount = captured;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // VozazEvu: the ray accelerator shared by the render threads of the family's
 // plug-ins. On the first NeedOctree of a render it captures the renderable
-// triangle meshes of the render (faces stay in the host's meshes; only a small
-// record per face is kept) and sorts them into a hierarchy of uniform voxel
+// triangle meshes of the render (one record per face, holding the face's
+// world-space vertices) and sorts them into a hierarchy of uniform voxel
 // grids. Intersect then walks the grids front to back along a world-space ray
 // and reports the first, the nearest or every face hit.
 //
@@ -80,10 +80,16 @@ struct ObjectRecord {
     bool insideOut; // the instance flags carry INST_INSIDE_OUT
 };
 
-struct FaceRecord {
+// One captured face. The world-space vertices and the object's query fields
+// are copied in so that a face test reads this one cache line only.
+struct alignas(64) FaceRecord {
     int twoSided;
     int face;
     const ObjectRecord* object;
+    Point3 world[3]; // world-space vertices, in face order
+    int nodeID;      // the object's
+    int hitProperty; // the object's
+    bool insideOut;  // the object's
 };
 
 // One level of the voxel tree. Cell (i, j, k) sits at i * strideX + j * strideY + k.
