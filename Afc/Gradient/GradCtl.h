@@ -34,6 +34,9 @@
 #include "host/Max.h"
 #include "Gradient/GradKey.h"
 #include "NimbrelExport.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class AFCControl;
 class ApcSource;
@@ -80,8 +83,8 @@ public:
         Update(t, valid);
     }
     // The colour at pos (clamped to [0, 1]) from the caches of the latest
-    // Update; t is not used.
-    Color GetValue(int t, float pos);
+    // Update; t is not used. Inline, as clients call it per particle.
+    NIMBREL_EXPORT Color GetValue(int t, float pos);
     int GetMode() { return mode; }
     void SetMode(int m);
     // The position at which particle `index` samples the gradient: v itself
@@ -224,15 +227,29 @@ private:
     void BuildEvalTable();
     void ComputeTangents();
     void KeyTangents(int i);
-    __attribute__((visibility("hidden"))) static float HermiteFraction(const Segment& g, float u);
-    // Hidden so that GetValue inlines it (exported members may be interposed).
-    __attribute__((visibility("hidden"), always_inline)) inline Color EvalSegment(const Segment& s, float p,
-                                                                                  int tcb) const;
+    // Branch-free float selections for the evaluation: with random positions a
+    // branch on the ease region or a clamp is mispredicted half the time.
+#if defined(__SSE2__)
+    // Only lane 0 matters; broadcasting fills the others without a trip through
+    // the integer registers that zeroing them would cost.
+    static float Clamp01(float v) { // NaN gives 0
+        __m128 x = _mm_max_ss(_mm_set1_ps(v), _mm_setzero_ps());
+        return _mm_cvtss_f32(_mm_min_ss(x, _mm_set1_ps(1.0f)));
+    }
+#else
+    static float Clamp01(float v) {
+        return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    }
+#endif
+    static float HermiteFraction(const Segment& g, float u);
+    __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
     void DropKeys();
     void RemoveControllerRef(HWND* strip);
     void MoveController(int newCount);
     void StructureChanged();
-    void TableChanged() { evalDirty_ = true; }
+    void TableChanged() {
+        evalDirty_ = true;
+    }
     void ReportLoadError(int textId);
     void ReplaceKeys(const std::vector<GradKey*>& fresh);
 
@@ -249,3 +266,60 @@ private:
     // Per cell: >= 0 the one segment of the cell; < 0: -1 - the first break to test.
     std::int16_t cells_[kCells + 1] = {};
 };
+
+// Straight-line code: the selections compile to conditional moves, so random
+// positions cost no mispredicted branches.
+inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
+    float u = (p - g.x0) * g.invSpan;
+    if (tcb) {
+        // Ease (at u = 0 and u = 1 the pieces give 0 and 1 themselves), then
+        // the Hermite blend fraction.
+#if defined(__SSE2__)
+        // Kept in vector registers end to end: no moves between register files.
+        const __m128 one = _mm_set1_ps(1.0f);
+        __m128 U = _mm_set1_ps(u);
+        __m128 W = _mm_sub_ss(one, U);
+        __m128 in = _mm_mul_ss(_mm_load_ss(&g.ka), _mm_mul_ss(U, U));
+        __m128 mid = _mm_sub_ss(_mm_mul_ss(_mm_load_ss(&g.k2), U), _mm_load_ss(&g.ka2));
+        __m128 out = _mm_sub_ss(one, _mm_mul_ss(_mm_load_ss(&g.kb), _mm_mul_ss(W, W)));
+        __m128 inA = _mm_cmplt_ss(U, _mm_load_ss(&g.aLimit));
+        __m128 inMid = _mm_cmplt_ss(U, _mm_load_ss(&g.bLimit));
+        __m128 e = _mm_or_ps(_mm_and_ps(inMid, mid), _mm_andnot_ps(inMid, out));
+        U = _mm_or_ps(_mm_and_ps(inA, in), _mm_andnot_ps(inA, e));
+        if (g.inside) {
+            __m128 U2 = _mm_mul_ss(U, U);
+            __m128 cubic = _mm_add_ss(_mm_load_ss(&g.b2), _mm_mul_ss(_mm_load_ss(&g.b3), U));
+            __m128 v = _mm_add_ss(_mm_mul_ss(U, _mm_load_ss(&g.o)), _mm_mul_ss(U2, cubic));
+            u = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(v, _mm_setzero_ps()), one));
+        } else {
+            u = HermiteFraction(g, _mm_cvtss_f32(U));
+        }
+#else
+        float w = 1.0f - u;
+        float in = g.ka * (u * u);
+        float mid = g.k2 * u - g.ka2;
+        float out = 1.0f - g.kb * (w * w);
+        u = u < g.aLimit ? in : (u < g.bLimit ? mid : out);
+        u = g.inside ? Clamp01(u * g.o + (u * u) * (g.b2 + g.b3 * u)) : HermiteFraction(g, u);
+#endif
+    }
+    return Color(g.c0[0] + g.dc[0] * u, g.c0[1] + g.dc[1] * u, g.c0[2] + g.dc[2] * u);
+}
+
+inline Color GradCtl::GetValue(int, float pos) {
+    if (evalDirty_) BuildEvalTable();
+    if (mode == GRAD_KEYLESS || evalKeys_ < 2) return keylessColor_;
+    // Clamped to [0, 1]; NaN reads as 0.
+    float p = Clamp01(pos);
+    int g = cells_[int(p * float(kCells))];
+    if (g < 0) {
+        int k = -1 - g;
+        const int m = int(breaks_.size());
+        const float* br = breaks_.data();
+        while (k < m && br[k] < p) ++k;
+        if (k < m && br[k] == p) return exact_[size_t(k)];
+        g = k;
+    }
+    const Segment& s = segs_[size_t(g)];
+    return mode == GRAD_TCB ? EvalSegment(s, p, 1) : EvalSegment(s, p, 0);
+}
