@@ -550,6 +550,30 @@ void GradCtl::BuildEvalTable() {
         g.kb = b > 0.0f ? k / b : 0.0f;
         g.aLimit = a > 0.0f ? a : -std::numeric_limits<float>::infinity();
         g.bLimit = b > 0.0f ? 1.0f - b : std::numeric_limits<float>::infinity();
+        // a / sum + b / sum may pass 1 by a rounding; the in piece then wins.
+        g.bLimit = std::max(g.bLimit, g.aLimit);
+        // Per region the ease is e = e0 + e1 s; v(e) expanded in s (in double,
+        // so the coefficients carry no more than float rounding).
+        const double o = g.o, b2 = g.b2, b3 = g.b3;
+        const double ease[3][5] = {
+            // c, m, n, e0, e1
+            {0.0, 0.0, 1.0, 0.0, g.ka},
+            {0.0, 1.0, 0.0, -double(g.ka2), g.k2},
+            {1.0, 0.0, 1.0, 1.0, -double(g.kb)},
+        };
+        for (int r = 0; r < 3; ++r) {
+            const double* e = ease[r];
+            double e0 = e[3], e1 = e[4];
+            float* q = g.poly[r];
+            q[0] = float(e[0]);
+            q[1] = float(e[1]);
+            q[2] = float(e[2]);
+            q[3] = float(o * e0 + b2 * e0 * e0 + b3 * e0 * e0 * e0);
+            q[4] = float(o * e1 + 2.0 * b2 * e0 * e1 + 3.0 * b3 * e0 * e0 * e1);
+            q[5] = float(b2 * e1 * e1 + 3.0 * b3 * e0 * e1 * e1);
+            q[6] = float(b3 * e1 * e1 * e1);
+            q[7] = 0.0f;
+        }
     }
 
     // Cell c holds the positions p with floor(p * kCells) == c (exact, as
@@ -562,9 +586,11 @@ void GradCtl::BuildEvalTable() {
     }
 }
 
-// The blend fraction as written: the Hermite position clamped to [0, 1],
-// then its place between the neighbours, clamped.
-float GradCtl::HermiteFraction(const Segment& g, float u) {
+// The blend fraction as written: the eased u's Hermite position clamped to
+// [0, 1], then its place between the neighbours, clamped.
+float GradCtl::OutsideFraction(const Segment& g, float u) {
+    float w = 1.0f - u;
+    u = u < g.aLimit ? g.ka * (u * u) : (u < g.bLimit ? g.k2 * u - g.ka2 : 1.0f - g.kb * (w * w));
     float u2 = u * u;
     float u3 = u2 * u;
     float h0 = 1.0f + 2.0f * u3 - 3.0f * u2;

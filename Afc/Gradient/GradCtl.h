@@ -209,18 +209,22 @@ private:
         float x0, invSpan;
         float c0[3], dc[3]; // previous colour, next minus previous
         // Ease of the stretch, already normalised: u below aLimit eases in
-        // ka u^2 (ka = k / a), u at or above bLimit eases out 1 - kb (1 - u)^2
-        // (kb = k / b), in between k2 u - ka2 (k2 = 2k, ka2 = k a). No ease is
-        // a = b = 0: k2 = 1, ka2 = 0.
+        // ka u^2 (ka = k / a), u at or above bLimit (never below aLimit) eases
+        // out 1 - kb (1 - u)^2 (kb = k / b), in between k2 u - ka2 (k2 = 2k,
+        // ka2 = k a). No ease is a = b = 0: k2 = 1, ka2 = 0.
         float aLimit, bLimit, k2, ka2, ka, kb;
         // Both neighbours inside [0, 1] in order (or no span): the blend
         // fraction is the Hermite cubic of the eased u divided by the span,
-        // v = u o + u^2 (b2 + b3 u), clamped; the clamp of the position to
+        // v = e o + e^2 (b2 + b3 e), clamped; the clamp of the position to
         // [0, 1] can then change nothing.
         int inside;
         float o, b2, b3;
         // Otherwise the position is formed and clamped as written.
         float x1, outTan, inTan;
+        // The same v per ease region (in, middle, out) as a cubic in
+        // s = t (m + n t), t = u - c: the ease is linear in s, so v is
+        // p0 + s (p1 + s (p2 + s p3)). Row: c, m, n, p0, p1, p2, p3.
+        float poly[3][8];
     };
     static constexpr int kCells = 1024;
 
@@ -241,7 +245,9 @@ private:
         return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
     }
 #endif
-    static float HermiteFraction(const Segment& g, float u);
+    // The blend fraction at u where the neighbours are not inside: eased,
+    // then the Hermite position clamped as written.
+    static float OutsideFraction(const Segment& g, float u);
     __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
     void DropKeys();
     void RemoveControllerRef(HWND* strip);
@@ -267,41 +273,19 @@ private:
     std::int16_t cells_[kCells + 1] = {};
 };
 
-// Straight-line code: the selections compile to conditional moves, so random
-// positions cost no mispredicted branches.
+// Straight-line code: the ease region picks a row of coefficients rather
+// than a branch, so random positions cost no mispredicted branches.
 inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
     float u = (p - g.x0) * g.invSpan;
     if (tcb) {
-        // Ease (at u = 0 and u = 1 the pieces give 0 and 1 themselves), then
-        // the Hermite blend fraction.
-#if defined(__SSE2__)
-        // Kept in vector registers end to end: no moves between register files.
-        const __m128 one = _mm_set1_ps(1.0f);
-        __m128 U = _mm_set1_ps(u);
-        __m128 W = _mm_sub_ss(one, U);
-        __m128 in = _mm_mul_ss(_mm_load_ss(&g.ka), _mm_mul_ss(U, U));
-        __m128 mid = _mm_sub_ss(_mm_mul_ss(_mm_load_ss(&g.k2), U), _mm_load_ss(&g.ka2));
-        __m128 out = _mm_sub_ss(one, _mm_mul_ss(_mm_load_ss(&g.kb), _mm_mul_ss(W, W)));
-        __m128 inA = _mm_cmplt_ss(U, _mm_load_ss(&g.aLimit));
-        __m128 inMid = _mm_cmplt_ss(U, _mm_load_ss(&g.bLimit));
-        __m128 e = _mm_or_ps(_mm_and_ps(inMid, mid), _mm_andnot_ps(inMid, out));
-        U = _mm_or_ps(_mm_and_ps(inA, in), _mm_andnot_ps(inA, e));
         if (g.inside) {
-            __m128 U2 = _mm_mul_ss(U, U);
-            __m128 cubic = _mm_add_ss(_mm_load_ss(&g.b2), _mm_mul_ss(_mm_load_ss(&g.b3), U));
-            __m128 v = _mm_add_ss(_mm_mul_ss(U, _mm_load_ss(&g.o)), _mm_mul_ss(U2, cubic));
-            u = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(v, _mm_setzero_ps()), one));
+            const float* q = g.poly[int(u >= g.aLimit) + int(u >= g.bLimit)];
+            float t = u - q[0];
+            float s = t * (q[1] + q[2] * t);
+            u = Clamp01(q[3] + s * (q[4] + s * (q[5] + s * q[6])));
         } else {
-            u = HermiteFraction(g, _mm_cvtss_f32(U));
+            u = OutsideFraction(g, u);
         }
-#else
-        float w = 1.0f - u;
-        float in = g.ka * (u * u);
-        float mid = g.k2 * u - g.ka2;
-        float out = 1.0f - g.kb * (w * w);
-        u = u < g.aLimit ? in : (u < g.bLimit ? mid : out);
-        u = g.inside ? Clamp01(u * g.o + (u * u) * (g.b2 + g.b3 * u)) : HermiteFraction(g, u);
-#endif
     }
     return Color(g.c0[0] + g.dc[0] * u, g.c0[1] + g.dc[1] * u, g.c0[2] + g.dc[2] * u);
 }
