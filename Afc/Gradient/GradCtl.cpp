@@ -4,9 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include "Controller/AFCControl.h"
 #include "Library.h"
 #include "platform/Window.h"
@@ -22,20 +19,6 @@ AFCControl* AsController(RefTargetHandle r) {
     return r && r->ClassID() == AFCCONTROL_CLASS_ID ? static_cast<AFCControl*>(r) : nullptr;
 }
 
-// Branch-free float selections for the evaluation: with random positions a
-// branch on the ease region or a clamp is mispredicted half the time.
-#if defined(__SSE2__)
-// Only lane 0 matters; broadcasting fills the others without a trip through
-// the integer registers that zeroing them would cost.
-inline float Clamp01(float v) { // NaN gives 0
-    __m128 x = _mm_max_ss(_mm_set1_ps(v), _mm_setzero_ps());
-    return _mm_cvtss_f32(_mm_min_ss(x, _mm_set1_ps(1.0f)));
-}
-#else
-inline float Clamp01(float v) {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-#endif
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -567,6 +550,30 @@ void GradCtl::BuildEvalTable() {
         g.kb = b > 0.0f ? k / b : 0.0f;
         g.aLimit = a > 0.0f ? a : -std::numeric_limits<float>::infinity();
         g.bLimit = b > 0.0f ? 1.0f - b : std::numeric_limits<float>::infinity();
+        // a / sum + b / sum may pass 1 by a rounding; the in piece then wins.
+        g.bLimit = std::max(g.bLimit, g.aLimit);
+        // Per region the ease is e = e0 + e1 s; v(e) expanded in s (in double,
+        // so the coefficients carry no more than float rounding).
+        const double o = g.o, b2 = g.b2, b3 = g.b3;
+        const double ease[3][5] = {
+            // c, m, n, e0, e1
+            {0.0, 0.0, 1.0, 0.0, g.ka},
+            {0.0, 1.0, 0.0, -double(g.ka2), g.k2},
+            {1.0, 0.0, 1.0, 1.0, -double(g.kb)},
+        };
+        for (int r = 0; r < 3; ++r) {
+            const double* e = ease[r];
+            double e0 = e[3], e1 = e[4];
+            float* q = g.poly[r];
+            q[0] = float(e[0]);
+            q[1] = float(e[1]);
+            q[2] = float(e[2]);
+            q[3] = float(o * e0 + b2 * e0 * e0 + b3 * e0 * e0 * e0);
+            q[4] = float(o * e1 + 2.0 * b2 * e0 * e1 + 3.0 * b3 * e0 * e0 * e1);
+            q[5] = float(b2 * e1 * e1 + 3.0 * b3 * e0 * e1 * e1);
+            q[6] = float(b3 * e1 * e1 * e1);
+            q[7] = 0.0f;
+        }
     }
 
     // Cell c holds the positions p with floor(p * kCells) == c (exact, as
@@ -579,48 +586,11 @@ void GradCtl::BuildEvalTable() {
     }
 }
 
-// Straight-line code: the selections compile to conditional moves, so random
-// positions cost no mispredicted branches.
-inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
-    float u = (p - g.x0) * g.invSpan;
-    if (tcb) {
-        // Ease (at u = 0 and u = 1 the pieces give 0 and 1 themselves), then
-        // the Hermite blend fraction.
-#if defined(__SSE2__)
-        // Kept in vector registers end to end: no moves between register files.
-        const __m128 one = _mm_set1_ps(1.0f);
-        __m128 U = _mm_set1_ps(u);
-        __m128 W = _mm_sub_ss(one, U);
-        __m128 in = _mm_mul_ss(_mm_load_ss(&g.ka), _mm_mul_ss(U, U));
-        __m128 mid = _mm_sub_ss(_mm_mul_ss(_mm_load_ss(&g.k2), U), _mm_load_ss(&g.ka2));
-        __m128 out = _mm_sub_ss(one, _mm_mul_ss(_mm_load_ss(&g.kb), _mm_mul_ss(W, W)));
-        __m128 inA = _mm_cmplt_ss(U, _mm_load_ss(&g.aLimit));
-        __m128 inMid = _mm_cmplt_ss(U, _mm_load_ss(&g.bLimit));
-        __m128 e = _mm_or_ps(_mm_and_ps(inMid, mid), _mm_andnot_ps(inMid, out));
-        U = _mm_or_ps(_mm_and_ps(inA, in), _mm_andnot_ps(inA, e));
-        if (g.inside) {
-            __m128 U2 = _mm_mul_ss(U, U);
-            __m128 cubic = _mm_add_ss(_mm_load_ss(&g.b2), _mm_mul_ss(_mm_load_ss(&g.b3), U));
-            __m128 v = _mm_add_ss(_mm_mul_ss(U, _mm_load_ss(&g.o)), _mm_mul_ss(U2, cubic));
-            u = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(v, _mm_setzero_ps()), one));
-        } else {
-            u = HermiteFraction(g, _mm_cvtss_f32(U));
-        }
-#else
-        float w = 1.0f - u;
-        float in = g.ka * (u * u);
-        float mid = g.k2 * u - g.ka2;
-        float out = 1.0f - g.kb * (w * w);
-        u = u < g.aLimit ? in : (u < g.bLimit ? mid : out);
-        u = g.inside ? Clamp01(u * g.o + (u * u) * (g.b2 + g.b3 * u)) : HermiteFraction(g, u);
-#endif
-    }
-    return Color(g.c0[0] + g.dc[0] * u, g.c0[1] + g.dc[1] * u, g.c0[2] + g.dc[2] * u);
-}
-
-// The blend fraction as written: the Hermite position clamped to [0, 1],
-// then its place between the neighbours, clamped.
-float GradCtl::HermiteFraction(const Segment& g, float u) {
+// The blend fraction as written: the eased u's Hermite position clamped to
+// [0, 1], then its place between the neighbours, clamped.
+float GradCtl::OutsideFraction(const Segment& g, float u) {
+    float w = 1.0f - u;
+    u = u < g.aLimit ? g.ka * (u * u) : (u < g.bLimit ? g.k2 * u - g.ka2 : 1.0f - g.kb * (w * w));
     float u2 = u * u;
     float u3 = u2 * u;
     float h0 = 1.0f + 2.0f * u3 - 3.0f * u2;
@@ -629,22 +599,4 @@ float GradCtl::HermiteFraction(const Segment& g, float u) {
     float h3 = u3 - u2;
     float q = Clamp01(h2 * g.outTan + h0 * g.x0 + h3 * g.inTan + h1 * g.x1);
     return Clamp01((q - g.x0) * g.invSpan);
-}
-
-Color GradCtl::GetValue(int, float pos) {
-    if (evalDirty_) BuildEvalTable();
-    if (mode == GRAD_KEYLESS || evalKeys_ < 2) return keylessColor_;
-    // Clamped to [0, 1]; NaN reads as 0.
-    float p = Clamp01(pos);
-    int g = cells_[int(p * float(kCells))];
-    if (g < 0) {
-        int k = -1 - g;
-        const int m = int(breaks_.size());
-        const float* br = breaks_.data();
-        while (k < m && br[k] < p) ++k;
-        if (k < m && br[k] == p) return exact_[size_t(k)];
-        g = k;
-    }
-    const Segment& s = segs_[size_t(g)];
-    return mode == GRAD_TCB ? EvalSegment(s, p, 1) : EvalSegment(s, p, 0);
 }

@@ -34,6 +34,9 @@
 #include "host/Max.h"
 #include "Gradient/GradKey.h"
 #include "NimbrelExport.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class AFCControl;
 class ApcSource;
@@ -80,8 +83,8 @@ public:
         Update(t, valid);
     }
     // The colour at pos (clamped to [0, 1]) from the caches of the latest
-    // Update; t is not used.
-    Color GetValue(int t, float pos);
+    // Update; t is not used. Inline, as clients call it per particle.
+    NIMBREL_EXPORT Color GetValue(int t, float pos);
     int GetMode() { return mode; }
     void SetMode(int m);
     // The position at which particle `index` samples the gradient: v itself
@@ -206,33 +209,53 @@ private:
         float x0, invSpan;
         float c0[3], dc[3]; // previous colour, next minus previous
         // Ease of the stretch, already normalised: u below aLimit eases in
-        // ka u^2 (ka = k / a), u at or above bLimit eases out 1 - kb (1 - u)^2
-        // (kb = k / b), in between k2 u - ka2 (k2 = 2k, ka2 = k a). No ease is
-        // a = b = 0: k2 = 1, ka2 = 0.
+        // ka u^2 (ka = k / a), u at or above bLimit (never below aLimit) eases
+        // out 1 - kb (1 - u)^2 (kb = k / b), in between k2 u - ka2 (k2 = 2k,
+        // ka2 = k a). No ease is a = b = 0: k2 = 1, ka2 = 0.
         float aLimit, bLimit, k2, ka2, ka, kb;
         // Both neighbours inside [0, 1] in order (or no span): the blend
         // fraction is the Hermite cubic of the eased u divided by the span,
-        // v = u o + u^2 (b2 + b3 u), clamped; the clamp of the position to
+        // v = e o + e^2 (b2 + b3 e), clamped; the clamp of the position to
         // [0, 1] can then change nothing.
         int inside;
         float o, b2, b3;
         // Otherwise the position is formed and clamped as written.
         float x1, outTan, inTan;
+        // The same v per ease region (in, middle, out) as a cubic in
+        // s = t (m + n t), t = u - c: the ease is linear in s, so v is
+        // p0 + s (p1 + s (p2 + s p3)). Row: c, m, n, p0, p1, p2, p3.
+        float poly[3][8];
     };
     static constexpr int kCells = 1024;
 
     void BuildEvalTable();
     void ComputeTangents();
     void KeyTangents(int i);
-    __attribute__((visibility("hidden"))) static float HermiteFraction(const Segment& g, float u);
-    // Hidden so that GetValue inlines it (exported members may be interposed).
-    __attribute__((visibility("hidden"), always_inline)) inline Color EvalSegment(const Segment& s, float p,
-                                                                                  int tcb) const;
+    // Branch-free float selections for the evaluation: with random positions a
+    // branch on the ease region or a clamp is mispredicted half the time.
+#if defined(__SSE2__)
+    // Only lane 0 matters; broadcasting fills the others without a trip through
+    // the integer registers that zeroing them would cost.
+    static float Clamp01(float v) { // NaN gives 0
+        __m128 x = _mm_max_ss(_mm_set1_ps(v), _mm_setzero_ps());
+        return _mm_cvtss_f32(_mm_min_ss(x, _mm_set1_ps(1.0f)));
+    }
+#else
+    static float Clamp01(float v) {
+        return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    }
+#endif
+    // The blend fraction at u where the neighbours are not inside: eased,
+    // then the Hermite position clamped as written.
+    static float OutsideFraction(const Segment& g, float u);
+    __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
     void DropKeys();
     void RemoveControllerRef(HWND* strip);
     void MoveController(int newCount);
     void StructureChanged();
-    void TableChanged() { evalDirty_ = true; }
+    void TableChanged() {
+        evalDirty_ = true;
+    }
     void ReportLoadError(int textId);
     void ReplaceKeys(const std::vector<GradKey*>& fresh);
 
@@ -249,3 +272,38 @@ private:
     // Per cell: >= 0 the one segment of the cell; < 0: -1 - the first break to test.
     std::int16_t cells_[kCells + 1] = {};
 };
+
+// Straight-line code: the ease region picks a row of coefficients rather
+// than a branch, so random positions cost no mispredicted branches.
+inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
+    float u = (p - g.x0) * g.invSpan;
+    if (tcb) {
+        if (g.inside) {
+            const float* q = g.poly[int(u >= g.aLimit) + int(u >= g.bLimit)];
+            float t = u - q[0];
+            float s = t * (q[1] + q[2] * t);
+            u = Clamp01(q[3] + s * (q[4] + s * (q[5] + s * q[6])));
+        } else {
+            u = OutsideFraction(g, u);
+        }
+    }
+    return Color(g.c0[0] + g.dc[0] * u, g.c0[1] + g.dc[1] * u, g.c0[2] + g.dc[2] * u);
+}
+
+inline Color GradCtl::GetValue(int, float pos) {
+    if (evalDirty_) BuildEvalTable();
+    if (mode == GRAD_KEYLESS || evalKeys_ < 2) return keylessColor_;
+    // Clamped to [0, 1]; NaN reads as 0.
+    float p = Clamp01(pos);
+    int g = cells_[int(p * float(kCells))];
+    if (g < 0) {
+        int k = -1 - g;
+        const int m = int(breaks_.size());
+        const float* br = breaks_.data();
+        while (k < m && br[k] < p) ++k;
+        if (k < m && br[k] == p) return exact_[size_t(k)];
+        g = k;
+    }
+    const Segment& s = segs_[size_t(g)];
+    return mode == GRAD_TCB ? EvalSegment(s, p, 1) : EvalSegment(s, p, 0);
+}
