@@ -3,6 +3,8 @@
 #include "Library.h"
 #include <dlfcn.h>
 #include "AFC/AFCKnot.h"
+#include "Controller/AFCControl.h"
+#include "Controller/ExprNoise.h"
 #include "StringTable.h"
 #include "host/Core.h"
 #include "platform/Resources.h"
@@ -80,8 +82,7 @@ public:
 
 class AFCControlClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
-    // Slot: a new AFCControl() once the controller lands.
-    void* Create(BOOL) override { return nullptr; }
+    void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new AFCControl()); }
     const char* ClassName() override { return GetString(30708); }
     Class_ID ClassID() override { return AFCCONTROL_CLASS_ID; }
     const char* Category() override { return kCategory; }
@@ -109,6 +110,7 @@ public:
 
         // Controller: descriptor 5.
         GetAFCControlDesc();
+        InstallExpressionNoise();
 
         // Gradient: the key's old layout and its "GRD Key" block description
         // (slot), then descriptors 2 and 3.
