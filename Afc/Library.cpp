@@ -2,6 +2,7 @@
 // string loader, and the one ordered start-up of the module.
 #include "Library.h"
 #include <dlfcn.h>
+#include "AFC/AFCCtl.h"
 #include "AFC/AFCKnot.h"
 #include "Controller/AFCControl.h"
 #include "Controller/ExprNoise.h"
@@ -40,8 +41,9 @@ public:
 
 class AFCCtlClassDesc : public NimbrelClassDesc<ClassDesc2> {
 public:
-    // Slot: a new AFCCtl(0.0, 1.0, 0.0, 1.0, "AFC") once the curve lands.
-    void* Create(BOOL) override { return nullptr; }
+    void* Create(BOOL) override {
+        return static_cast<ReferenceTarget*>(new AFCCtl(0.0f, 1.0f, 0.0f, 1.0f, "AFC"));
+    }
     const char* ClassName() override { return GetString(3); }
     Class_ID ClassID() override { return AFCCTL_CLASS_ID; }
     const char* Category() override { return kCategory; }

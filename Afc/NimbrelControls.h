@@ -11,3 +11,4 @@
 #include "NimbrelExport.h"
 #include "Library.h"
 #include "AFC/AFCKnot.h"
+#include "AFC/AFCCtl.h"

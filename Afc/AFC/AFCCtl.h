@@ -1,0 +1,211 @@
+#pragma once
+// The animation flow curve: y = f(x) over a fixed domain, built of 2 to 100
+// knots (references 0 .. count-1) and, optionally, one flow-curve controller
+// (reference count). Clients evaluate it per particle with GetValue; the
+// knots may be animated, so the curve keeps the knot caches, the computed
+// tangents and a prepared evaluation table for as long as its validity
+// interval holds.
+//
+// Evaluation reads the table that Update prepares: segment search is a grid
+// lookup over the knots' X followed by a fixed number of branch-free steps,
+// and the cubic is the Bernstein form in the order clients have always seen.
+#include <cstdint>
+#include "host/Max.h"
+#include "AFC/AFCKnot.h"
+#include "NimbrelExport.h"
+
+class AFCControl;
+class ApcSource;
+class ICustEdit;
+struct _IMAGELIST;
+typedef struct _IMAGELIST* HIMAGELIST;
+
+// Most knots a curve holds.
+constexpr int AFC_MAX_KNOTS = 100;
+// Least distance an interior knot keeps from its neighbours in X.
+constexpr float AFC_KNOT_GAP = 0.001f;
+
+// Private window messages sent to the parent of the curve's swatch button.
+constexpr UINT WM_AFC_CHANGED = 0x4FA;
+constexpr UINT WM_AFC_SELCHANGED = 0x4FB;
+constexpr UINT WM_AFC_MODECHANGED = 0x4FF;
+
+class NIMBREL_EXPORT AFCCtl : public ReferenceTarget {
+public:
+    AFCCtl();
+    AFCCtl(float x0, float x1 = 1.0f, float y0 = 0.0f, float y1 = 1.0f, CStr name = "AFC");
+    // Copy of `from`'s shape, limits, ranges, formats, name and controller;
+    // no windows.
+    explicit AFCCtl(AFCCtl* from);
+    ~AFCCtl() override;
+
+    // Host protocol.
+    void GetClassName(CStr& s) override;
+    Class_ID ClassID() override;
+    void DeleteThis() override;
+    int NumSubs() override;
+    Animatable* SubAnim(int i) override;
+    CStr SubAnimName(int i) override;
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+    int NumRefs() override;
+    RefTargetHandle GetReference(int i) override;
+    void SetReference(int i, RefTargetHandle rtarg) override;
+    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID& partID,
+                               RefMessage message) override;
+
+    // Knot access; i is not checked (0 <= i < count).
+    Point3 GetKnotPoint(int i);
+    int GetKnotType(int i);
+    void SetKnotType(int i, int type);
+    // Absolute handle points at the current time.
+    Point3 GetInVec(int i);
+    Point3 GetOutVec(int i);
+    // Relative handles, stored at the current time.
+    void SetInVec(int i, Point3 v);
+    void SetOutVec(int i, Point3 v);
+
+    // Inserts a Smooth knot; answers its index, or -1 when the curve is full.
+    int AddKnot(float x, float y);
+    // The same at a point of the graph window, in pixels.
+    int AddKnot(int px, int py);
+    // Interior knots only (0 < i < count-1).
+    void DeleteKnot(int i);
+    void DeleteSelected();
+    void DeleteAll();
+    // Moves knot i at t (x, y are offsets when `relative` is non-zero); end
+    // knots keep their X. 0 for a bad index, 1 otherwise.
+    int SetKnot(int t, int i, float x, float y, int relative);
+    // Back to the two Corner knots of the base box.
+    void Reset();
+
+    int GetMode() { return enabled; }
+    void SetMode(int m);
+    // Display ranges of the editor's labels and number fields.
+    void SetLimits(int xlo, int xhi, float ylo, float yhi);
+    void Invalidate();
+    void Update(int t, Interval& valid);
+    // Update for the editor's drag: the cached points are kept inside the
+    // value limits (parameter blocks untouched) and the graph is not repainted.
+    void UpdateClamped(int t, Interval& valid);
+    // The tangent pass: writes the handles of Smooth and Corner knots.
+    void CalcAFC();
+
+    // y at x and t: 0 when disabled, the end values outside the knots, else
+    // the cubic of the segment clamped to [ymin, ymax].
+    float GetValue(int t, float x);
+    float GetValueNoClamp(int t, float x);
+
+    // Flow-curve controller.
+    void SetController();
+    void SetControllerUI(HWND w);
+    // The curve parameter for a particle: `v` without a controller.
+    float GetControllerValue(int t, float v, ApcSource* src, int index, Point3 vel, float dist,
+                             Point3 localPos);
+
+    // Scene chunks are Save/Load; presets are sections of an initialisation
+    // file. SaveToINIFile answers FALSE when the file could not be written.
+    BOOL SaveToINIFile(char* file, CStr& section);
+    // Reads and checks the whole section before touching the curve; FALSE
+    // (curve unchanged) when the section is missing or unusable.
+    BOOL LoadFromINIFile(char* file, CStr& section);
+    // Takes `from`'s knots (and, when both have one, its controller); keeps
+    // this curve's limits, ranges, formats and name. Null does nothing.
+    void RestoreFromSaved(AFCCtl* from);
+
+    // The process-wide curve clipboard.
+    void Copy();
+    // Does nothing while the clipboard is empty.
+    void Paste();
+    // Null until some curve was copied.
+    static AFCCtl* GetClipboard();
+
+    // Closes the editor window, if open.
+    void EndEdit();
+
+    // Fields, in the order the family has always laid them out.
+    int numKnots = 0;
+    AFCKnot* knots[AFC_MAX_KNOTS] = {};
+    // Knot caches and tangents hold over this interval; never when stale.
+    Interval ivalid;
+    // The editor's X and Y number fields; null while it is closed.
+    ICustEdit* xEdit = nullptr;
+    ICustEdit* yEdit = nullptr;
+    // 0 disabled (evaluates to 0), non-zero enabled.
+    int enabled = 0;
+    HWND hToolTip = nullptr;
+    int toolTipOn = 0;
+    // The swatch button bound by the client's panel.
+    HWND hSwatch = nullptr;
+    HIMAGELIST himlEnabled = nullptr;
+    HIMAGELIST himlDisabled = nullptr;
+    int imgNormal = 0, imgPressed = 1, imgDisabled = 2, imgDisabledPressed = 2;
+    int imgCurrent = 0;
+    int pressed = 0;
+    int imgWidth = 48, imgHeight = 13;
+    // End knots of the default curve.
+    float baseX0 = 0.0f, baseY0 = 0.0f, baseX1 = 1.0f, baseY1 = 1.0f;
+    // Display ranges: X as ints, Y as floats.
+    int xRangeLo = 0, xRangeHi = 100;
+    float yRangeLo = 0.0f, yRangeHi = 1.1f;
+    int hasController = 0;
+    AFCControl* controller = nullptr;
+    // Plotting area inside the graph window, in pixels.
+    RECT graphRect{0, 0, 0, 0};
+    // Domain and range.
+    float xmin = 0.0f, xmax = 1.0f, ymin = 0.0f, ymax = 1.0f;
+    BitArray selection;
+    CStr xFormat = "%.2f";
+    CStr yFormat = "%.2f";
+    CStr name;
+    // Time of the last Update: handles are written and read at this time.
+    int curTime = 0;
+    HWND hEditor = nullptr;
+    HWND hGraph = nullptr;
+
+private:
+    void Init(float x0, float x1, float y0, float y1);
+    void Refresh(int t, Interval& valid, bool clampToLimits);
+    // Drops every knot reference (the controller stays).
+    void ReleaseKnots();
+    void RemoveKnotAt(int i);
+    // Reads knot i's block at t when its cache does not hold t.
+    void RefreshKnotCache(int i, int t);
+    void NotifyStructureChanged();
+    void RepaintGraph();
+    void ApplyKnotConstraint(int i, int param);
+    void ClampKnotPosition(int i, int t);
+    void ClampKnotValue(int i, int t);
+    void MirrorKnotHandles(int i, int t, int param);
+    void RepairAfterLoad();
+    // Fills `eval_` from the caches and the stored handles at curTime.
+    void PrepareEvaluation();
+    float Evaluate(float x) const;
+    friend class AFCCtlPostLoad;
+
+    // What evaluation reads, prepared at Update.
+    struct Segment {
+        float x0;    // X_i
+        float width; // X_{i+1} - X_i (1 for an empty first segment)
+        float y0;    // Y_i
+        float out;   // OutAbs_i.y
+        float in;    // InAbs_{i+1}.y
+        float y1;    // Y_{i+1}
+    };
+    static constexpr int kMaxCells = 4096;
+    struct EvalTable {
+        float firstX = 0.0f, lastX = 0.0f, firstY = 0.0f, lastY = 0.0f;
+        // Grid over [firstX, lastX]: cell = clamp((x - firstX) * cellScale).
+        float cellScale = 0.0f, lastCell = 0.0f;
+        // Steps from a cell's first candidate to the answer, at most.
+        int steps = 0;
+        // Running maximum of X_1 .. X_{n-2}, then +inf: the first entry >= x
+        // is the end of x's segment.
+        float ends[AFC_MAX_KNOTS + 1] = {};
+        Segment segments[AFC_MAX_KNOTS - 1] = {};
+        std::uint8_t cellFirst[kMaxCells] = {};
+    };
+    EvalTable eval_;
+    // False until a complete refresh filled eval_.
+    bool evalReady_ = false;
+};
