@@ -6,6 +6,7 @@
 #include "AFC/AFCKnot.h"
 #include "Controller/AFCControl.h"
 #include "Controller/ExprNoise.h"
+#include "Gradient/GradCtl.h"
 #include "StringTable.h"
 #include "host/Core.h"
 #include "platform/Resources.h"
@@ -53,8 +54,9 @@ public:
 
 class GradKeyClassDesc : public NimbrelClassDesc<ClassDesc2> {
 public:
-    // Slot: a new GradKey(0.0, Color(1, 1, 1)) once the gradient key lands.
-    void* Create(BOOL) override { return nullptr; }
+    void* Create(BOOL) override {
+        return static_cast<ReferenceTarget*>(new GradKey(0.0f, Color(1.0f, 1.0f, 1.0f)));
+    }
     const char* ClassName() override { return GetString(14); }
     Class_ID ClassID() override { return GRADKEY_CLASS_ID; }
     const char* Category() override { return kCategory; }
@@ -64,8 +66,10 @@ public:
 
 class GradCtlClassDesc : public NimbrelClassDesc<ClassDesc2> {
 public:
-    // Slot: a new GradCtl(0.0, 1.1, white, black, "Gradient") once the gradient lands.
-    void* Create(BOOL) override { return nullptr; }
+    void* Create(BOOL) override {
+        return static_cast<ReferenceTarget*>(
+            new GradCtl(0.0f, 1.1f, Color(1.0f, 1.0f, 1.0f), Color(0.0f, 0.0f, 0.0f), CStr("Gradient")));
+    }
     const char* ClassName() override { return GetString(17); }
     Class_ID ClassID() override { return GRADCTL_CLASS_ID; }
     const char* Category() override { return kCategory; }
@@ -115,8 +119,9 @@ public:
         InstallExpressionNoise();
 
         // Gradient: the key's old layout and its "GRD Key" block description
-        // (slot), then descriptors 2 and 3.
+        // (GradKey.cpp), then descriptors 2 and 3.
         GetGradKeyDesc();
+        GetGradKeyPBDesc();
         GetGradCtlDesc();
 
         // Ray accelerator: the module's one VozazEvu (slot) and descriptor 4.

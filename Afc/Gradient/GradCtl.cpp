@@ -1,0 +1,593 @@
+// Gradient model: keys, range, mode, controller, editing and evaluation.
+#include "Gradient/GradCtl.h"
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include "Controller/AFCControl.h"
+#include "Library.h"
+#include "platform/Window.h"
+
+namespace {
+constexpr const char* kSourceName = "Afc\\Gradient";
+
+GradKey* AsKey(RefTargetHandle r) {
+    return r && r->ClassID() == GRADKEY_CLASS_ID ? static_cast<GradKey*>(r) : nullptr;
+}
+
+AFCControl* AsController(RefTargetHandle r) {
+    return r && r->ClassID() == AFCCONTROL_CLASS_ID ? static_cast<AFCControl*>(r) : nullptr;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+GradCtl::GradCtl(float s, float e, Color startCol, Color endCol, CStr nm) : start(s), end(e), name(nm) {
+    resetCol[0] = startCol;
+    resetCol[1] = endCol;
+    startColWord = ColorWord(startCol);
+    endColWord = ColorWord(endCol);
+    count = 2;
+    MakeRefByID(FOREVER, 0, new GradKey(s, startCol));
+    MakeRefByID(FOREVER, 1, new GradKey(e, endCol));
+    if (!keys[0] || !keys[1]) assert1(__LINE__, kSourceName, "keys");
+    sel.SetSize(count);
+    ivalid.SetEmpty();
+    GetCOREInterface()->RegisterTimeChangeCallback(&timeCallback_);
+    timeRegistered_ = true;
+}
+
+GradCtl::GradCtl(GradCtl* from) {
+    if (!from) {
+        assert1(__LINE__, kSourceName, "from");
+        return;
+    }
+    interactive = from->interactive;
+    mode = from->mode;
+    count = std::clamp(from->count, 0, GRAD_MAX_KEYS);
+    sel = from->sel;
+    sel.SetSize(count, 1);
+    resetCol[0] = from->resetCol[0];
+    resetCol[1] = from->resetCol[1];
+    minLimit = from->minLimit;
+    maxLimit = from->maxLimit;
+    start = from->start;
+    end = from->end;
+    startColWord = from->startColWord;
+    endColWord = from->endColWord;
+    format1 = from->format1;
+    format2 = from->format2;
+    name = from->name;
+    for (int i = 0; i < count; ++i)
+        if (from->keys[i]) MakeRefByID(FOREVER, i, new GradKey(from->keys[i]));
+    if (from->controller) {
+        hasController = 1;
+        MakeRefByID(FOREVER, count, new AFCControl(from->controller));
+    }
+    ivalid.SetEmpty();
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+}
+
+GradCtl::~GradCtl() {
+    if (timeRegistered_) GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback_);
+    timeRegistered_ = false;
+    EndEdit();
+    if (hTooltip && IsWindow(hTooltip)) DestroyWindow(hTooltip);
+    hTooltip = nullptr;
+    DeleteAllRefsFromMe();
+    hasController = 0;
+    sel.SetSize(0);
+}
+
+RefTargetHandle GradCtl::Clone(RemapDir&) {
+    GradCtl* copy = new (std::nothrow) GradCtl(this);
+    if (!copy) assert1(__LINE__, kSourceName, "copy");
+    return copy;
+}
+
+float GradCtl::ColorWord(Color c) {
+    auto channel = [](float v) { return unsigned(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return float(channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16));
+}
+
+// ---------------------------------------------------------------------------
+// Host protocol
+
+void GradCtl::GetClassName(CStr& s) {
+    s = GetString(17);
+}
+
+Class_ID GradCtl::ClassID() {
+    return GRADCTL_CLASS_ID;
+}
+
+Animatable* GradCtl::SubAnim(int i) {
+    return i >= 0 && i < count ? keys[i] : nullptr;
+}
+
+CStr GradCtl::SubAnimName(int i) {
+    CStr s;
+    s.printf("Key %d", i);
+    return s;
+}
+
+RefTargetHandle GradCtl::GetReference(int i) {
+    if (i < 0) return nullptr;
+    if (i < count) return keys[i];
+    return i == count ? controller : nullptr;
+}
+
+void GradCtl::SetReference(int i, RefTargetHandle rtarg) {
+    if (i < 0) return;
+    if (i < count)
+        keys[i] = AsKey(rtarg);
+    else if (i == count)
+        controller = AsController(rtarg);
+    TableChanged();
+}
+
+RefResult GradCtl::NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage message) {
+    if (message == REFMSG_CHANGE) {
+        ivalid.SetEmpty();
+        InvalidateBar();
+    }
+    return REF_SUCCEED;
+}
+
+// ---------------------------------------------------------------------------
+// Mode and controller
+
+void GradCtl::SetMode(int m) {
+    mode = m;
+    if (m == GRAD_KEYLESS) EndEdit();
+    if (controller) controller->SetEnabled(m);
+    if (hPaint && IsWindow(hPaint)) InvalidateRect(hPaint, nullptr, TRUE);
+}
+
+float GradCtl::GetControllerValue(int t, float v, ApcSource* src, int index, Point3 vel, float emitterDist,
+                                  Point3 localPos) {
+    if (!controller) return v;
+    return controller->GetValue(t, v, src, index, vel, emitterDist, localPos);
+}
+
+void GradCtl::SetController() {
+    auto* c = new AFCControl();
+    hasController = 1;
+    // A second call replaces the controller rather than leaving the first one held.
+    if (controller)
+        ReplaceReference(count, c);
+    else
+        MakeRefByID(FOREVER, count, c);
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CONTROLLER_ADDED);
+    c->SetEnabled(mode);
+}
+
+void GradCtl::SetControllerUI(HWND hwnd) {
+    if (!controller) return;
+    controller->SetPaintUI(hwnd);
+    controller->SetEnabled(mode);
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void GradCtl::StructureChanged() {
+    Invalidate();
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+}
+
+int GradCtl::AddKey(float x, Color c) {
+    if (count >= GRAD_MAX_KEYS) return -1;
+    // The order is found from the cached positions, so they must be current
+    // (a gradient edited before its first Update has none yet).
+    if (!ivalid.InInterval(lastTime)) Update(lastTime);
+    // After key 0 and after every key at or below x: a key added on an
+    // existing key's position goes after it.
+    int at = 1;
+    for (int i = 1; i < count; ++i) {
+        if (!keys[i] || !(keys[i]->x <= x)) break;
+        ++at;
+    }
+    ++count;
+    sel.SetSize(count, 1);
+    sel.ClearAll();
+    for (int i = count - 1; i > at; --i) keys[i] = keys[i - 1];
+    keys[at] = nullptr;
+    MakeRefByID(FOREVER, at, new GradKey(x, c));
+    StructureChanged();
+    return at;
+}
+
+int GradCtl::AddKey(int x, Color c) {
+    int width = barRect.right - barRect.left;
+    // Without a laid-out bar there is no position for the column.
+    if (width == 0) return -1;
+    float pos = start + float(x - barRect.left) * (end - start) / float(width);
+    return AddKey(pos, c);
+}
+
+void GradCtl::DeleteKey(int i) {
+    if (i <= 0 || i >= count - 1) return;
+    if (keys[i]) DeleteReference(i);
+    for (int j = i; j < count - 1; ++j) keys[j] = keys[j + 1];
+    keys[count - 1] = nullptr;
+    sel.Shift(LEFT_BITSHIFT, 1, i + 1);
+    --count;
+    sel.SetSize(count, 1);
+    StructureChanged();
+}
+
+void GradCtl::DeleteSelected() {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        bool interior = i > 0 && i < count - 1;
+        if (interior && sel[i]) {
+            if (keys[i]) DeleteReference(i);
+            continue;
+        }
+        keys[kept++] = keys[i];
+    }
+    for (int i = kept; i < count; ++i) keys[i] = nullptr;
+    count = kept;
+    sel.SetSize(count);
+    StructureChanged();
+}
+
+void GradCtl::DeleteAll() {
+    if (count <= 2) return;
+    for (int i = 1; i < count - 1; ++i)
+        if (keys[i]) DeleteReference(i);
+    keys[1] = keys[count - 1];
+    for (int i = 2; i < count; ++i) keys[i] = nullptr;
+    count = 2;
+    sel.SetSize(count);
+    StructureChanged();
+}
+
+int GradCtl::SetKey(int t, int i, float x, Color c, int relative) {
+    if (i < 0 || i >= count || !keys[i]) return 0;
+    if (relative) {
+        if (!ivalid.InInterval(lastTime)) Update(lastTime);
+        x += keys[i]->x;
+    }
+    if (i > 0 && i < count - 1) keys[i]->SetX(t, x);
+    keys[i]->SetY(t, c);
+    return 1;
+}
+
+int GradCtl::SetKeyY(int t, int i, Color c) {
+    if (i < 0 || i >= count || !keys[i]) return 0;
+    keys[i]->SetY(t, c);
+    return 1;
+}
+
+void GradCtl::DropKeys() {
+    for (int i = 0; i < count; ++i)
+        if (keys[i]) DeleteReference(i);
+    std::fill(std::begin(keys), std::end(keys), nullptr);
+    count = 0;
+    TableChanged();
+}
+
+void GradCtl::Reset() {
+    DropKeys();
+    count = 2;
+    MakeRefByID(FOREVER, 0, new GradKey(0.0f, resetCol[0]));
+    MakeRefByID(FOREVER, 1, new GradKey(1.0f, resetCol[1]));
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+    sel.SetSize(count);
+    ivalid.SetEmpty();
+    Update(lastTime);
+    if (controller) {
+        controller->SetEnabled(mode);
+        controller->mode = AFCMODE_AGE;
+        controller->Reset();
+    }
+}
+
+void GradCtl::SetResetCol(Color a, Color b) {
+    resetCol[0] = a;
+    resetCol[1] = b;
+}
+
+void GradCtl::SetLimits(int min, int max) {
+    minLimit = min;
+    maxLimit = max;
+}
+
+void GradCtl::Invalidate() {
+    ivalid.SetEmpty();
+    TableChanged();
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    InvalidateBar();
+}
+
+// ---------------------------------------------------------------------------
+// Editor windows, as far as the model touches them
+
+void GradCtl::EndEdit() {
+    if (hDlg && IsWindow(hDlg)) {
+        GetWindowRect(hDlg, &savedRect);
+        DestroyWindow(hDlg);
+    }
+    hDlg = nullptr;
+    hBar = nullptr;
+}
+
+void GradCtl::InvalidateBar() {
+    if (hBar && IsWindow(hBar)) InvalidateRect(hBar, &barRect, FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Update and tangents
+
+void GradCtl::Update(int t, Interval& valid) {
+    lastTime = t;
+    if (ivalid.InInterval(t)) return;
+    ivalid = FOREVER;
+    for (int i = 0; i < count; ++i) {
+        GradKey* k = keys[i];
+        if (!k) continue;
+        k->Update(t, valid);
+        if (i == 0)
+            k->x = start;
+        else if (i == count - 1)
+            k->x = end;
+        ivalid &= valid;
+    }
+    ComputeTangents();
+    valid = ivalid;
+    BuildEvalTable();
+    InvalidateBar();
+    if (hPaint && IsWindow(hPaint)) InvalidateRect(hPaint, nullptr, TRUE);
+}
+
+void GradCtl::KeyTangents(int i) {
+    const int n = count;
+    GradKey* k = keys[i];
+    auto x = [this](int j) { return keys[j]->x; };
+    float dp, dn, d1, d2;
+    if (i == 0) {
+        // The previous key is the last one, seen one unit to the left.
+        dp = 1.0f - x(n - 1) + x(0);
+        dn = x(1) - x(0);
+        d1 = x(0) - x(n - 1);
+        d2 = x(1) - x(0);
+    } else if (i == n - 1) {
+        // The next key is the first one, seen one unit to the right.
+        dp = x(n - 1) - x(n - 2);
+        dn = 1.0f - x(n - 1) + x(0);
+        d1 = x(n - 1) - x(n - 2);
+        d2 = x(0) - x(n - 1);
+    } else {
+        int prev = -1, next = -1;
+        const float xi = x(i);
+        for (int j = 0; j < n; ++j) {
+            float xj = x(j);
+            if (xj < xi) prev = j;
+            if (next < 0 && xj > xi && xj <= 1.0f) next = j;
+        }
+        if (prev < 0) prev = 0;
+        if (next < 0) next = 0;
+        dp = xi - x(prev);
+        dn = x(next) - xi;
+        d1 = dp;
+        d2 = dn;
+    }
+    float dt = (dp + dn) * 0.5f;
+    float fp = dp / dt, fn = dn / dt;
+    if (i == n - 1) std::swap(fp, fn);
+    float a = std::fabs(k->cont);
+    fp = fp + a - a * fp;
+    fn = fn + a - a * fn;
+    float tm = 0.5f * (1.0f - k->tens);
+    float cm = 1.0f - k->cont;
+    float cp = 2.0f - cm;
+    float bm = 1.0f - k->bias;
+    float bp = 2.0f - bm;
+    float ksm = tm * cm * bp * fp;
+    float ksp = tm * cp * bm * fp;
+    float kdm = tm * cp * bp * fn;
+    float kdp = tm * cm * bm * fn;
+    k->inTan = ksm * d1 + ksp * d2;
+    k->outTan = kdm * d1 + kdp * d2;
+    // Neighbours at one spot (ranges other than [0, 1]) leave the ratios
+    // undefined; such a key gets flat tangents instead of NaN.
+    if (!std::isfinite(k->inTan)) k->inTan = 0.0f;
+    if (!std::isfinite(k->outTan)) k->outTan = 0.0f;
+}
+
+void GradCtl::ComputeTangents() {
+    const int n = count;
+    if (n < 2) return;
+    for (int i = 0; i < n; ++i)
+        if (!keys[i]) return;
+    for (int i = 0; i < n; ++i) KeyTangents(i);
+    if (n == 2) return;
+
+    // First key: towards the nearest key above 0 (first of equals).
+    int j = 0;
+    float best = 1.0f;
+    for (int i = 0; i < n; ++i) {
+        float xi = keys[i]->x;
+        if (xi < best && xi != 0.0f) {
+            best = xi;
+            j = i;
+        }
+    }
+    GradKey* k0 = keys[0];
+    k0->outTan = (3.0f * (keys[j]->x - k0->x) - keys[j]->inTan) * 0.5f * (1.0f - k0->tens);
+
+    // Last key: towards the nearest key below 1 (first of equals).
+    j = 0;
+    best = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        float xi = keys[i]->x;
+        if (xi > best && xi != 1.0f) {
+            best = xi;
+            j = i;
+        }
+    }
+    GradKey* kn = keys[n - 1];
+    kn->inTan = -(3.0f * (keys[j]->x - kn->x) + keys[j]->outTan) * 0.5f * (1.0f - kn->tens);
+    if (!std::isfinite(k0->outTan)) k0->outTan = 0.0f;
+    if (!std::isfinite(kn->inTan)) kn->inTan = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation
+
+float GradCtl::Ease(float u, float a, float b) {
+    float s = a + b;
+    if (u == 0.0f || u == 1.0f || s == 0.0f) return u;
+    if (s > 1.0f) {
+        a = a / s;
+        b = b / s;
+    }
+    float k = 1.0f / (2.0f - a - b);
+    // The guards on a and b only matter outside [0, 1], where an ease of 0
+    // would otherwise divide by zero.
+    if (a > 0.0f && u < a) return (k / a) * (u * u);
+    if (b <= 0.0f || u < 1.0f - b) return k * (2.0f * u - a);
+    return 1.0f - (k / b) * ((1.0f - u) * (1.0f - u));
+}
+
+// The table answers exactly what a scan of the key caches would: for p
+// strictly between two neighbouring key positions (or between 0 and the
+// first, the last and 1) the neighbours found do not depend on p, so they are
+// found once per stretch; p on a key position answers that key's colour.
+void GradCtl::BuildEvalTable() {
+    evalDirty_ = false;
+    breaks_.clear();
+    exact_.clear();
+    segs_.clear();
+    keylessColor_ = Color(0.0f, 0.0f, 0.0f);
+    evalKeys_ = 0;
+    const int n = count;
+    for (int i = 0; i < n; ++i)
+        if (!keys[i]) return; // a scene still being read: nothing to evaluate
+    if (n == 0) return;
+    keylessColor_ = keys[0]->color;
+    evalKeys_ = n;
+    if (n < 2) return;
+
+    for (int i = 0; i < n; ++i) {
+        float x = keys[i]->x;
+        if (x >= 0.0f && x <= 1.0f) breaks_.push_back(x);
+    }
+    std::sort(breaks_.begin(), breaks_.end());
+    breaks_.erase(std::unique(breaks_.begin(), breaks_.end()), breaks_.end());
+    const int m = int(breaks_.size());
+    exact_.resize(size_t(m));
+    for (int b = 0; b < m; ++b)
+        for (int i = 0; i < n; ++i)
+            if (keys[i]->x == breaks_[size_t(b)]) {
+                exact_[size_t(b)] = keys[i]->color;
+                break;
+            }
+
+    segs_.resize(size_t(m) + 1);
+    for (int s = 0; s <= m; ++s) {
+        // Every key lies at or below lo, or at or above hi: "x < p" is
+        // "x < hi" and "x > p" is "x > lo" for every p of the stretch.
+        float lo = s == 0 ? 0.0f : breaks_[size_t(s - 1)];
+        float hi = s == m ? 1.0f : breaks_[size_t(s)];
+        int prev = -1, next = -1;
+        float prevX = 0.0f, nextX = 1.0f;
+        for (int i = 0; i < n; ++i) {
+            float x = keys[i]->x;
+            if (x < hi && x >= prevX) {
+                prev = i;
+                prevX = x;
+            }
+            if (x > lo && x <= nextX) {
+                next = i;
+                nextX = x;
+            }
+        }
+        if (prev < 0) prev = 1;
+        if (next < 0) next = 1;
+        const GradKey* kp = keys[prev];
+        const GradKey* kn = keys[next];
+        Segment& g = segs_[size_t(s)];
+        g.x0 = kp->x;
+        g.x1 = kn->x;
+        g.span = g.x1 - g.x0;
+        g.invSpan = 1.0f / g.span;
+        for (int c = 0; c < 3; ++c) {
+            g.c0[c] = kp->color[c];
+            g.c1[c] = kn->color[c];
+        }
+        g.outTan = kp->outTan;
+        g.inTan = kn->inTan;
+        g.flags = 0;
+        if (g.span == 0.0f || !std::isfinite(g.invSpan)) g.flags |= SEG_ZERO_SPAN;
+        float a = kp->easeFrom, b = kn->easeTo;
+        float sum = a + b;
+        if (prev == next || sum == 0.0f) {
+            g.flags |= SEG_NO_EASE;
+            a = b = 0.0f;
+        } else if (sum > 1.0f) {
+            a = a / sum;
+            b = b / sum;
+        }
+        g.ea = a;
+        g.eb = b;
+        g.ek = 1.0f / (2.0f - a - b);
+        g.eka = a > 0.0f ? g.ek / a : 0.0f;
+        g.ekb = b > 0.0f ? g.ek / b : 0.0f;
+    }
+
+    // Cell c holds the positions p with floor(p * kCells) == c (exact, as
+    // kCells is a power of two).
+    int b = 0;
+    for (int c = 0; c <= kCells; ++c) {
+        while (b < m && int(breaks_[size_t(b)] * float(kCells)) < c) ++b;
+        bool mixed = b < m && int(breaks_[size_t(b)] * float(kCells)) == c;
+        cells_[c] = mixed ? -1 - b : b;
+    }
+}
+
+Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
+    if (g.flags & SEG_ZERO_SPAN) return Color(g.c0[0], g.c0[1], g.c0[2]);
+    float u = (p - g.x0) / g.span;
+    if (tcb) {
+        if (!(g.flags & SEG_NO_EASE) && u != 0.0f && u != 1.0f) {
+            if (g.ea > 0.0f && u < g.ea)
+                u = g.eka * (u * u);
+            else if (g.eb <= 0.0f || u < 1.0f - g.eb)
+                u = g.ek * (2.0f * u - g.ea);
+            else
+                u = 1.0f - g.ekb * ((1.0f - u) * (1.0f - u));
+        }
+        float u2 = u * u, u3 = u2 * u;
+        float h0 = 1.0f + 2.0f * u3 - 3.0f * u2;
+        float h1 = 3.0f * u2 - 2.0f * u3;
+        float h2 = u - 2.0f * u2 + u3;
+        float h3 = u3 - u2;
+        float q = h2 * g.outTan + h0 * g.x0 + h3 * g.inTan + h1 * g.x1;
+        q = q > 0.0f ? (q < 1.0f ? q : 1.0f) : 0.0f;
+        float v = (q - g.x0) / g.span;
+        u = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    }
+    float w = 1.0f - u;
+    return Color(g.c0[0] * w + g.c1[0] * u, g.c0[1] * w + g.c1[1] * u, g.c0[2] * w + g.c1[2] * u);
+}
+
+Color GradCtl::GetValue(int, float pos) {
+    if (evalDirty_) BuildEvalTable();
+    if (mode == GRAD_KEYLESS || evalKeys_ < 2) return keylessColor_;
+    // Clamped to [0, 1]; NaN reads as 0.
+    float p = pos > 0.0f ? (pos < 1.0f ? pos : 1.0f) : 0.0f;
+    int g = cells_[int(p * float(kCells))];
+    if (g < 0) {
+        int k = -1 - g;
+        const int m = int(breaks_.size());
+        const float* br = breaks_.data();
+        while (k < m && br[k] < p) ++k;
+        if (k < m && br[k] == p) return exact_[size_t(k)];
+        g = k;
+    }
+    return EvalSegment(segs_[size_t(g)], p, mode == GRAD_TCB);
+}

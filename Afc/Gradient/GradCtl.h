@@ -1,0 +1,226 @@
+#pragma once
+// An editable colour gradient that client plug-ins embed: a table of keys
+// (GradKey) inserted in order of position, a position range held by the first
+// and last key, and an interpolation mode. A client calls Update for the
+// current time and then GetValue for any position to get a colour.
+//
+// References: key i is reference i (i below the key count), then the
+// flow-curve controller, when there is one, at index = key count. The keys
+// are the only sub-animatables.
+//
+// Evaluation reads only what Update prepared: the key caches and tangents are
+// gathered at Update into a segment table over [0, 1] (one entry per stretch
+// between neighbouring key positions) and a 256-cell index into it, so
+// GetValue does a constant-time lookup and no scan of the keys.
+//
+// Where the neighbour rules leave no answer:
+//   - two neighbours at the same position (zero span; possible when the range
+//     is not [0, 1]) give the colour of the previous key instead of NaN;
+//   - a gradient with no keys evaluates to black, one with a single key to
+//     that key's colour;
+//   - a mode other than 0, 1 and 2 (only a damaged file brings one) evaluates
+//     as linear.
+#include <cstdio>
+#include <vector>
+#include "host/Core.h"
+#include "host/Max.h"
+#include "Gradient/GradKey.h"
+#include "NimbrelExport.h"
+
+class AFCControl;
+class ApcSource;
+class ISpinnerControl;
+
+// Interpolation modes.
+enum GradMode { GRAD_KEYLESS = 0, GRAD_LINEAR = 1, GRAD_TCB = 2 };
+
+// The key table's capacity.
+constexpr int GRAD_MAX_KEYS = 100;
+
+// Scene-file chunks of the gradient.
+constexpr USHORT GRADCTL_COUNT_CHUNK = 0x0010;
+constexpr USHORT GRADCTL_NAME_CHUNK = 0x0011;
+constexpr USHORT GRADCTL_START_CHUNK = 0x0100;
+constexpr USHORT GRADCTL_END_CHUNK = 0x0110;
+constexpr USHORT GRADCTL_STARTCOL_CHUNK = 0x0120;
+constexpr USHORT GRADCTL_ENDCOL_CHUNK = 0x0130;
+constexpr USHORT GRADCTL_MODE_CHUNK = 0x0140;
+constexpr USHORT GRADCTL_CONTROLLER_CHUNK = 0x0170;
+constexpr USHORT GRADCTL_RESETCOL_CHUNK = 0x0190;
+
+// Version words of gradient files ("vrd").
+constexpr unsigned short GRADFILE_VERSION = 20;
+constexpr unsigned short GRADFILE_VERSION_NOSHAPE = 12;
+
+// Private messages sent to the parent of the swatch window.
+constexpr UINT GRAD_CHANGED_MSG = 0x496;
+constexpr UINT GRAD_KEYPICKED_MSG = 0x497;
+constexpr UINT GRAD_DRAGGING_MSG = 0x498;
+
+class NIMBREL_EXPORT GradCtl : public ReferenceTarget {
+public:
+    GradCtl(float start = 0.0f, float end = 1.1f, Color startCol = Color(1.0f, 1.0f, 1.0f),
+            Color endCol = Color(0.0f, 0.0f, 0.0f), CStr name = CStr("Gradient"));
+    // Copy of settings, keys and controller; no windows, no time-change callback.
+    explicit GradCtl(GradCtl* from);
+    ~GradCtl() override;
+
+    // Evaluation.
+    void Update(int t, Interval& valid);
+    void Update(int t) {
+        Interval valid = FOREVER;
+        Update(t, valid);
+    }
+    // The colour at pos (clamped to [0, 1]) from the caches of the latest
+    // Update; t is not used.
+    Color GetValue(int t, float pos);
+    int GetMode() { return mode; }
+    void SetMode(int m);
+    // The position at which particle `index` samples the gradient: v itself
+    // without a controller, the controller's value otherwise.
+    float GetControllerValue(int t, float v, ApcSource* src, int index, Point3 vel, float emitterDist,
+                             Point3 localPos);
+    void SetController();
+    void SetControllerUI(HWND hwnd);
+
+    // Editing. AddKey answers the new key's index, -1 when the table is full.
+    int AddKey(float x, Color c);
+    // x is a pixel column of the editor's bar.
+    int AddKey(int x, Color c);
+    void DeleteKey(int i);
+    void DeleteSelected();
+    void DeleteAll();
+    // 0 for an index out of range. The end keys keep their positions.
+    int SetKey(int t, int i, float x, Color c, int relative);
+    int SetKeyY(int t, int i, Color c);
+    void Reset();
+    void SetResetCol(Color a, Color b);
+    void SetLimits(int min, int max);
+    void Invalidate();
+
+    // Persistence: scene chunks, gradient files, initialisation-file presets.
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+    // Reads a gradient file from the file's current position (the caller
+    // closes it). TRUE when the gradient took the file's keys; FALSE when it
+    // was left as it was (versions 80 and 92 silently, an unknown version or a
+    // damaged file with the "Gradient Loading Error" message box).
+    BOOL LoadGradFromFile(FILE* file);
+    // Writes the gradient file `name`. TRUE on success; a file that cannot be
+    // written is reported to the user. A null name is the editor's save dialog.
+    BOOL SaveGrad(char* name);
+    // Presets in a section of an initialisation file. Loading answers FALSE
+    // and changes nothing when the section does not describe 2 to 100 keys.
+    BOOL SaveToINIFile(char* file, CStr& section);
+    BOOL LoadFromINIFile(char* file, CStr& section);
+    // Takes `saved`'s mode, keys and selection (not its range, name, reset
+    // colours, limits or colour words). Null: nothing.
+    void RestoreFromSaved(GradCtl* saved);
+    // The process-wide gradient clipboard.
+    void Copy();
+    // FALSE (nothing changes) while the clipboard is empty.
+    BOOL Paste();
+    static GradCtl* GetClipboard();
+    static void ClearClipboard();
+
+    // Editor (windows are bound by the editor; the model only repaints them).
+    void EndEdit();
+    void InvalidateBar();
+
+    // Host protocol.
+    void GetClassName(CStr& s) override;
+    Class_ID ClassID() override;
+    SClass_ID SuperClassID() override { return REF_MAKER_CLASS_ID; }
+    RefTargetHandle Clone(RemapDir& remap) override;
+    int NumSubs() override { return count; }
+    Animatable* SubAnim(int i) override;
+    CStr SubAnimName(int i) override;
+    int NumRefs() override { return count + (hasController ? 1 : 0); }
+    RefTargetHandle GetReference(int i) override;
+    void SetReference(int i, RefTargetHandle rtarg) override;
+    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID& partID,
+                               RefMessage message) override;
+
+    // Model.
+    int count = 0;
+    GradKey* keys[GRAD_MAX_KEYS] = {};
+    Interval ivalid;
+    float start = 0.0f;
+    float end = 1.1f;
+    int mode = GRAD_LINEAR;
+    BYTE interactive = 1;
+    int minLimit = 0;
+    int maxLimit = 100;
+    Color resetCol[2];
+    // Start and end colour packed as 24-bit RGB numbers, kept as floats.
+    float startColWord = 0.0f;
+    float endColWord = 0.0f;
+    CStr name;
+    CStr format1{"%.2f"};
+    CStr format2{"%.2f"};
+    int lastTime = 0;
+    int hasController = 0;
+    AFCControl* controller = nullptr;
+    BitArray sel;
+
+    // Editor state (the editor fills it).
+    HWND hPaint = nullptr; // the client's swatch window
+    HWND hDlg = nullptr;   // the edit dialog
+    HWND hBar = nullptr;   // its gradient bar
+    RECT barRect{0, 0, 0, 0};
+    RECT savedRect{0, 0, 0, 0};
+    HWND hTooltip = nullptr;
+    int tooltipOn = 0;
+    ISpinnerControl* spinners[5] = {};
+
+    // A colour packed as the 24-bit RGB number stored in the colour words.
+    static float ColorWord(Color c);
+    // Easing of a segment's parameter u in [0, 1] with the ease a at its start
+    // and b at its end (their sum above 1 is scaled down to 1).
+    static float Ease(float u, float a, float b);
+
+private:
+    class TimeCallback : public TimeChangeCallback {
+    public:
+        explicit TimeCallback(GradCtl* g) : owner(g) {}
+        void TimeChanged(TimeValue t) override { owner->Update(t); }
+        GradCtl* owner;
+    };
+
+    // One stretch of [0, 1] between neighbouring key positions, with what
+    // GetValue needs there (copied from the key caches at Update).
+    struct Segment {
+        float x0, span, invSpan, x1;
+        float c0[3], c1[3];
+        float outTan, inTan;
+        // Ease of the segment, already normalised: a, b, k, k / a, k / b.
+        float ea, eb, ek, eka, ekb;
+        int flags;
+    };
+    enum SegmentFlags { SEG_ZERO_SPAN = 1, SEG_SAME_KEY = 2, SEG_NO_EASE = 4 };
+    static constexpr int kCells = 256;
+
+    void BuildEvalTable();
+    void ComputeTangents();
+    void KeyTangents(int i);
+    Color EvalSegment(const Segment& s, float p, int tcb) const;
+    void DropKeys();
+    void RemoveControllerRef(HWND* strip);
+    void MoveController(int newCount);
+    void StructureChanged();
+    void TableChanged() { evalDirty_ = true; }
+    void ReportLoadError(int textId);
+    void ReplaceKeys(const std::vector<GradKey*>& fresh);
+
+    TimeCallback timeCallback_{this};
+    bool timeRegistered_ = false;
+
+    // Evaluation table (built by BuildEvalTable).
+    bool evalDirty_ = true;
+    int evalKeys_ = 0; // keys the table was built from
+    Color keylessColor_{0.0f, 0.0f, 0.0f};
+    std::vector<float> breaks_;  // distinct key positions in [0, 1], ascending
+    std::vector<Color> exact_;   // colour answered at each break
+    std::vector<Segment> segs_;  // breaks_.size() + 1 stretches
+    int cells_[kCells + 1] = {}; // >= 0: the one segment of the cell; < 0: -1 - first break to test
+};
