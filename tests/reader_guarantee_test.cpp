@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +98,40 @@ bool PatchChunk(std::vector<std::uint8_t>& bytes, std::vector<std::uint16_t> pat
     return false;
 }
 
+// Each object of a scene file: the first word of its class id and the
+// offset of its reference list (the first index).
+struct ObjectRecord {
+    std::uint32_t classA = 0;
+    std::size_t refs = 0;
+};
+
+std::vector<ObjectRecord> Objects(const std::vector<std::uint8_t>& bytes) {
+    std::vector<ObjectRecord> objects;
+    std::size_t pos = 8;
+    while (pos + 6 <= bytes.size()) {
+        std::uint16_t id;
+        std::uint32_t word;
+        std::memcpy(&id, &bytes[pos], 2);
+        std::memcpy(&word, &bytes[pos + 2], 4);
+        const std::size_t end = pos + (word & 0x7FFFFFFFu);
+        if (id == 0x0010) {
+            ObjectRecord o;
+            for (std::size_t in = pos + 6; in + 6 <= end;) {
+                std::uint16_t inner;
+                std::uint32_t innerWord;
+                std::memcpy(&inner, &bytes[in], 2);
+                std::memcpy(&innerWord, &bytes[in + 2], 4);
+                if (inner == 0x0011) std::memcpy(&o.classA, &bytes[in + 10], 4);
+                if (inner == 0x0013) o.refs = in + 10;
+                in += innerWord & 0x7FFFFFFFu;
+            }
+            objects.push_back(o);
+        }
+        pos = end;
+    }
+    return objects;
+}
+
 class ReaderGuarantee : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterNimbrelControls(); }
@@ -139,6 +175,51 @@ TEST_F(ReaderGuarantee, DamagedScenesAreRefusedWhole) {
     ASSERT_EQ(SaveScene(live, after), IO_OK);
     EXPECT_EQ(after, before);
     for (ReferenceTarget* r : live) r->DeleteThis();
+}
+
+// A damaged object table can hand a curve's knot slot a gradient key and the
+// other way round; the classes refuse what is not theirs, and what loads
+// evaluates, saves and goes without a leak.
+TEST_F(ReaderGuarantee, ReferencesToTheWrongClassAreMendedOrRefused) {
+    AFCCtl* curve = MakeCurve();
+    GradCtl* grad = MakeGradient();
+    std::vector<std::uint8_t> scene;
+    ASSERT_EQ(SaveScene({curve, grad}, scene), IO_OK);
+    const int curveKnots = curve->numKnots, gradKeys = grad->count;
+    curve->DeleteThis();
+    grad->DeleteThis();
+
+    const std::vector<ObjectRecord> objects = Objects(scene);
+    ASSERT_GE(objects.size(), 2u);
+    ASSERT_EQ(objects[0].classA, AFCCTL_CLASS_ID.PartA());
+    std::size_t gradAt = 0;
+    while (gradAt < objects.size() && objects[gradAt].classA != GRADCTL_CLASS_ID.PartA()) ++gradAt;
+    ASSERT_LT(gradAt, objects.size());
+    // A knot slot with a key slot, then the controller slots (equal classes:
+    // only the owners change), then a knot slot with the gradient's controller.
+    const std::pair<int, int> swaps[] = {{0, 0}, {curveKnots, gradKeys}, {0, gradKeys}};
+    for (auto [curveSlot, gradSlot] : swaps) {
+        std::vector<std::uint8_t> d = scene;
+        std::uint8_t* a = &d[objects[0].refs + 4 * std::size_t(curveSlot)];
+        std::uint8_t* b = &d[objects[gradAt].refs + 4 * std::size_t(gradSlot)];
+        std::swap_ranges(a, a + 4, b);
+        std::vector<ReferenceTarget*> roots;
+        if (LoadScene(d.data(), d.size(), roots) != IO_OK) {
+            EXPECT_TRUE(roots.empty());
+            continue;
+        }
+        ASSERT_EQ(roots.size(), 2u);
+        auto* c = static_cast<AFCCtl*>(roots[0]);
+        auto* g = static_cast<GradCtl*>(roots[1]);
+        Interval valid = FOREVER;
+        c->Update(0, valid);
+        c->GetValue(0, 0.5f);
+        g->Update(0);
+        g->GetValue(0, 0.5f);
+        std::vector<std::uint8_t> again;
+        EXPECT_EQ(SaveScene(roots, again), IO_OK);
+        for (ReferenceTarget* r : roots) r->DeleteThis();
+    }
 }
 
 // Counts claimed by a file are checked against what the file can hold
