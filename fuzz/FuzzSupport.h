@@ -58,7 +58,7 @@ inline const std::string& ScratchFile(const char* name) {
 
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size) std::abort();
+    if (!f || (size && std::fwrite(data, 1, size, f) != size)) std::abort();
     std::fclose(f);
 }
 

@@ -30,7 +30,7 @@ const std::string& FilePath() {
 
 void WriteFile(const std::uint8_t* data, std::size_t size) {
     std::FILE* f = std::fopen(FilePath().c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size) std::abort();
+    if (!f || (size && std::fwrite(data, 1, size, f) != size)) std::abort();
     std::fclose(f);
 }
 

@@ -37,7 +37,9 @@ std::string TempPath(const std::string& name) {
 void WriteBytes(const std::string& path, const void* data, std::size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(data, 1, size, f), size);
+    if (size) {
+        ASSERT_EQ(std::fwrite(data, 1, size, f), size);
+    }
     std::fclose(f);
 }
 
