@@ -75,7 +75,17 @@ Snapshot Read() {
     return values;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+// Names as the platform compares them: blanks around them dropped, ASCII
+// case ignored. (A name listed from a line with a zero byte in it is only
+// the part before the zero, and may end in a blank.)
+std::string Trimmed(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+bool SameName(const std::string& x, const std::string& y) {
+    const std::string a = Trimmed(x), b = Trimmed(y);
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
