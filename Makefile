@@ -1,7 +1,7 @@
 # The two commands of the README:
 #   make demo   set up, build and run the workbench (the library's main job)
 #   make test   set up, build and pass the test suite
-.PHONY: bootstrap build demo test asan-test tsan-test bench install clean
+.PHONY: bootstrap build demo test asan-test tsan-test fuzz-smoke bench install clean
 
 JOBS ?= 2
 WORKBENCH = build/default/bin/nimbrel-workbench
@@ -31,6 +31,13 @@ tsan-test: bootstrap
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	ctest --preset tsan
+
+# Every fuzz target for FUZZ_SECONDS from its seed corpus; fails on a finding.
+FUZZ_SECONDS ?= 45
+fuzz-smoke: bootstrap
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz --target fuzzers -j $(JOBS)
+	fuzz/smoke build/fuzz/bin $(FUZZ_SECONDS)
 
 bench: build
 	scripts/bench-ratios build/default/bin

@@ -288,3 +288,18 @@ TEST_F(ProfileTest, AHandWrittenFileRoundTrips) {
 }
 
 } // namespace
+
+// Found by fuzz_profile: a file whose last line ends in a lone carriage return
+// took a new key onto that line, changing its value and losing the new key.
+TEST_F(ProfileTest, ANewKeyAfterALastLineEndingInACarriageReturn) {
+    for (const std::string& file : {"[S]\r\nA=1\r"s, "[S]\nA=1\r"s, "[S]\nA=1"s}) {
+        Write(file);
+        ASSERT_TRUE(WritePrivateProfileStringA("S", "B", "2", file_.c_str()));
+        char buf[16];
+        EXPECT_EQ(GetPrivateProfileStringA("S", "A", "", buf, sizeof buf, file_.c_str()), 1u);
+        EXPECT_STREQ(buf, "1");
+        EXPECT_EQ(GetPrivateProfileStringA("S", "B", "", buf, sizeof buf, file_.c_str()), 1u);
+        EXPECT_STREQ(buf, "2");
+        EXPECT_EQ(Read()->substr(0, file.size()), file); // every byte before the new key kept
+    }
+}

@@ -323,12 +323,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         for (std::size_t i = last + 1, end = SectionEnd(p, header); i < end; ++i)
             if (!Trim(slice(p.lines[i].begin, p.lines[i].end)).empty()) last = i;
         const Line& l = p.lines[last];
-        out.append(slice(0, l.end));
-        if (l.next == l.end) { // the file ended without a line break
-            out += p.lineBreak;
+        out.append(slice(0, l.next));
+        if (l.next == l.begin || b[l.next - 1] != '\n') { // the file ended without a line break
+            // A lone carriage return at the very end only needs its line feed.
+            out += l.next > l.end ? "\n" : p.lineBreak;
             out += entry;
         } else {
-            out.append(slice(l.end, l.next));
             out += entry;
             out += p.lineBreak;
         }
