@@ -290,8 +290,8 @@ TEST_F(ProfileTest, AHandWrittenFileRoundTrips) {
 } // namespace
 
 // Found by fuzz_profile: a file whose last line ends in a lone carriage return
-// took a new key onto that line, changing its value and losing the new key.
-TEST_F(ProfileTest, ANewKeyAfterALastLineEndingInACarriageReturn) {
+// took a new key or section onto that line, changing its value.
+TEST_F(ProfileTest, NewLinesAfterALastLineEndingInACarriageReturn) {
     for (const std::string& file : {"[S]\r\nA=1\r"s, "[S]\nA=1\r"s, "[S]\nA=1"s}) {
         Write(file);
         ASSERT_TRUE(WritePrivateProfileStringA("S", "B", "2", file_.c_str()));
@@ -301,5 +301,13 @@ TEST_F(ProfileTest, ANewKeyAfterALastLineEndingInACarriageReturn) {
         EXPECT_EQ(GetPrivateProfileStringA("S", "B", "", buf, sizeof buf, file_.c_str()), 1u);
         EXPECT_STREQ(buf, "2");
         EXPECT_EQ(Read()->substr(0, file.size()), file); // every byte before the new key kept
+        // and the same for a new section
+        Write(file);
+        ASSERT_TRUE(WritePrivateProfileStringA("T", "C", "3", file_.c_str()));
+        EXPECT_EQ(GetPrivateProfileStringA("S", "A", "", buf, sizeof buf, file_.c_str()), 1u);
+        EXPECT_STREQ(buf, "1");
+        EXPECT_EQ(GetPrivateProfileStringA("T", "C", "", buf, sizeof buf, file_.c_str()), 1u);
+        EXPECT_STREQ(buf, "3");
+        EXPECT_EQ(Read()->substr(0, file.size()), file);
     }
 }

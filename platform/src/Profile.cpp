@@ -202,7 +202,11 @@ bool WriteWhole(const char* fileName, const std::string& bytes) {
 
 // Appends a line, closing the file's last line first if it has no line break.
 void AppendLine(Profile& p, std::string& out, std::string_view line) {
-    if (!out.empty() && out.back() != '\n') out += p.lineBreak;
+    // A lone carriage return at the very end only needs its line feed.
+    if (!out.empty() && out.back() == '\r')
+        out += '\n';
+    else if (!out.empty() && out.back() != '\n')
+        out += p.lineBreak;
     out.append(line);
     out += p.lineBreak;
 }
