@@ -24,8 +24,9 @@ asan-test: bootstrap
 	@cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
-# Only the threaded tests run under ThreadSanitizer, so only they are built.
-TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp)))
+# Only the threaded tests run under ThreadSanitizer, so only they (and the
+# workbench, whose demo renders from several threads) are built.
+TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp))) nimbrel-workbench NimbrelDemoClient
 
 tsan-test: bootstrap
 	@cmake --preset tsan >/dev/null
