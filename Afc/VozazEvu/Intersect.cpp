@@ -18,12 +18,6 @@ constexpr int kPrefetchAhead = 4;
 // Cell crossing distance along an axis the ray does not move on.
 constexpr float kNoCrossing = 1e25f;
 
-inline float CrossComponent(const Point3& a, const Point3& b, int k) {
-    const int i1 = k == 2 ? 0 : k + 1;
-    const int i2 = k == 0 ? 2 : k - 1;
-    return a[i1] * b[i2] - a[i2] * b[i1];
-}
-
 // The hit fields a nearest search keeps while it looks on; the others do not
 // change during a query.
 struct SavedHit {
