@@ -233,22 +233,24 @@ HWND Desktop() {
 using namespace nimbrel::platform::detail;
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
-    if (wc == nullptr || wc->lpszClassName == nullptr || IS_INTRESOURCE(wc->lpszClassName)) {
+    if (wc == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WindowClass c;
-    c.name = wc->lpszClassName;
-    c.style = wc->style;
-    c.procedure = wc->lpfnWndProc;
-    c.classExtra = wc->cbClsExtra;
-    c.windowExtra = wc->cbWndExtra;
-    c.instance = wc->hInstance;
-    c.icon = wc->hIcon;
-    c.cursor = wc->hCursor;
-    c.background = wc->hbrBackground;
-    c.menuName = wc->lpszMenuName;
-    return Register(std::move(c));
+    // The plain form is the extended one without a small icon.
+    WNDCLASSEXA ex{};
+    ex.cbSize = sizeof(WNDCLASSEXA);
+    ex.style = wc->style;
+    ex.lpfnWndProc = wc->lpfnWndProc;
+    ex.cbClsExtra = wc->cbClsExtra;
+    ex.cbWndExtra = wc->cbWndExtra;
+    ex.hInstance = wc->hInstance;
+    ex.hIcon = wc->hIcon;
+    ex.hCursor = wc->hCursor;
+    ex.hbrBackground = wc->hbrBackground;
+    ex.lpszMenuName = wc->lpszMenuName;
+    ex.lpszClassName = wc->lpszClassName;
+    return RegisterClassExA(&ex);
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
