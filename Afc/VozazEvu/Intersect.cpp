@@ -1,6 +1,8 @@
 // Ray queries: the front-to-back walk through the voxel grids, the test of
 // the remembered cell, the triangle test and the hit records.
+#include <immintrin.h>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -27,6 +29,107 @@ struct SavedHit {
     int face;
     Point3 bary;
 };
+
+// What the triangle test reports of a hit.
+struct TriangleHit {
+    float t;
+    float w0, w1, w2;
+    int back;
+};
+
+// Outcome of the faces of one leaf cell for the walk.
+enum class LeafOutcome { None, Hit, StopFirst };
+
+// Four lanes of floats or ints, as one register holds them.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
+
+inline F4 LoadF4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline I4 LoadI4(const int* p) {
+    I4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline F4 Splat(float f) {
+    return F4{f, f, f, f};
+}
+inline I4 Splat(int i) {
+    return I4{i, i, i, i};
+}
+inline F4 Select(I4 mask, F4 a, F4 b) {
+    return F4((mask & I4(a)) | (~mask & I4(b)));
+}
+inline F4 Abs(F4 a) {
+    return F4(I4(a) & Splat(0x7FFFFFFF));
+}
+// Bit l set when lane l of the mask is set.
+inline int Bits(I4 mask) {
+    return _mm_movemask_ps(__m128(mask));
+}
+
+// How many lanes a lane mask has set.
+constexpr int kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// The ray, each coordinate in all four lanes.
+struct RayLanes {
+    F4 ox, oy, oz, dx, dy, dz;
+};
+
+// What the quad test reports, lane by lane.
+struct QuadHits {
+    float t[4], w0[4], w1[4], w2[4];
+    int back[4];
+};
+
+// The triangle test of HitTriangle on the four faces of a quad at once, with
+// the same operations in the same order in every lane, so each lane gives
+// exactly the answer of the single-face test. Bit l of the result is set when
+// face l is hit.
+inline int HitQuad(const RayLanes& r, const FaceQuad& q, bool flip, I4 twoSided, float beyond, QuadHits& h) {
+    const F4 p0x = LoadF4(q.p0[0]), p0y = LoadF4(q.p0[1]), p0z = LoadF4(q.p0[2]);
+    const float(*first)[4] = flip ? q.e2 : q.e1;
+    const float(*second)[4] = flip ? q.e1 : q.e2;
+    const F4 e1x = LoadF4(first[0]), e1y = LoadF4(first[1]), e1z = LoadF4(first[2]);
+    const F4 e2x = LoadF4(second[0]), e2y = LoadF4(second[1]), e2z = LoadF4(second[2]);
+    const F4 nx = e1y * e2z - e1z * e2y;
+    const F4 ny = e1z * e2x - e1x * e2z;
+    const F4 nz = e1x * e2y - e1y * e2x;
+    const F4 d = nx * r.dx + ny * r.dy + nz * r.dz;
+    const F4 zero = Splat(0.0f), one = Splat(1.0f);
+    const I4 front = d < zero;
+    I4 ok = front | ((d > zero) & twoSided);
+    const F4 t = (nx * (p0x - r.ox) + ny * (p0y - r.oy) + nz * (p0z - r.oz)) / d;
+    ok &= (t >= zero) & (t < Splat(beyond)) & (t <= Splat(kQueryLimit));
+    if (Bits(ok) == 0) return 0;
+
+    const F4 wx = r.ox + r.dx * t - p0x;
+    const F4 wy = r.oy + r.dy * t - p0y;
+    const F4 wz = r.oz + r.dz * t - p0z;
+    const F4 ax = Abs(nx), ay = Abs(ny), az = Abs(nz);
+    const I4 xOverY = ax >= ay;
+    const I4 kx = xOverY & (ax >= az);
+    const I4 ky = ~xOverY & (ay >= az);
+    const F4 nk = Select(kx, nx, Select(ky, ny, nz));
+    const F4 a1 = Select(kx, wy * e2z - wz * e2y, Select(ky, wz * e2x - wx * e2z, wx * e2y - wy * e2x));
+    const F4 a2 = Select(kx, e1y * wz - e1z * wy, Select(ky, e1z * wx - e1x * wz, e1x * wy - e1y * wx));
+    const F4 w1 = a1 / nk;
+    const F4 w2 = a2 / nk;
+    const F4 w0 = one - w1 - w2;
+    ok &= (nk != zero) & ~(w1 < zero) & ~(w1 > one) & ~(w0 < zero) & ~(w0 > one) & ~(w0 + w1 > one);
+    const int bits = Bits(ok);
+    if (bits == 0) return 0;
+    std::memcpy(h.t, &t, sizeof h.t);
+    std::memcpy(h.w0, &w0, sizeof h.w0);
+    std::memcpy(h.w1, &w1, sizeof h.w1);
+    std::memcpy(h.w2, &w2, sizeof h.w2);
+    const I4 back = ~front & Splat(1);
+    std::memcpy(h.back, &back, sizeof h.back);
+    return bits;
+}
 
 } // namespace
 
@@ -64,6 +167,7 @@ struct QueryContext {
     Cell* skipCell;
     int excludeNode;
     int excludeFace;
+    RayLanes lanes;
     int tested = 0;
     int hits = 0;
 
@@ -71,6 +175,7 @@ struct QueryContext {
     void Record(float t, int back, const ObjectRecord& o, int face, float w0, float w1, float w2);
     Cell* TestRememberedCell(Cell* cell);
     Cell* Walk(const VoxelGrid& grid, float limit);
+    LeafOutcome TestLeaf(const FaceQuad* quad, int count, float& current, SavedHit& saved, bool& haveSaved);
 };
 
 void QueryContext::Record(float t, int back, const ObjectRecord& o, int face, float w0, float w1, float w2) {
@@ -91,47 +196,52 @@ void QueryContext::Record(float t, int back, const ObjectRecord& o, int face, fl
     rec->bary = Point3(w0, w1, w2);
 }
 
+// The triangle test of a face whose test vertices are P0, P0 + e1, P0 + e2.
+// Every condition is evaluated and the results combined, so that the usual
+// answer (no hit) costs one well-predicted branch instead of several random
+// ones; the arithmetic is the written test's, operation for operation.
+inline bool HitTriangle(const Point3& origin, const Point3& dir, const Point3& p0, const Point3& e1,
+                        const Point3& e2, bool twoSided, float beyond, TriangleHit& h) {
+    const Point3 n = CrossProd(e1, e2);
+    const float d = DotProd(n, dir);
+    // Front when d < 0; the back of a two-sided face when d > 0, with N and d
+    // negated (which leaves t as it is). A one-sided back, or a ray in the
+    // face's plane (no single point), is no hit.
+    const bool front = d < 0.0f;
+    bool ok = front | ((d > 0.0f) & twoSided);
+    const float t = DotProd(n, p0 - origin) / d;
+    // A nearest search drops a hit at or beyond its best so far: it would be
+    // recorded, then replaced by the saved best anyway.
+    ok &= (t >= 0.0f) & (t < beyond) & (t <= kQueryLimit);
+
+    const Point3 w = origin + dir * t - p0;
+    // The axis of the largest |N| component (ties to the lower axis); only
+    // that component of each cross product is used.
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    const int k = ax >= ay ? (ax >= az ? 0 : 2) : (ay >= az ? 1 : 2);
+    const float nk = k == 0 ? n.x : (k == 1 ? n.y : n.z);
+    const float a1 =
+        k == 0 ? w.y * e2.z - w.z * e2.y : (k == 1 ? w.z * e2.x - w.x * e2.z : w.x * e2.y - w.y * e2.x);
+    const float a2 =
+        k == 0 ? e1.y * w.z - e1.z * w.y : (k == 1 ? e1.z * w.x - e1.x * w.z : e1.x * w.y - e1.y * w.x);
+    const float w1 = a1 / nk;
+    const float w2 = a2 / nk;
+    const float w0 = 1.0f - w1 - w2;
+    ok &= (nk != 0.0f) & !(w1 < 0.0f) & !(w1 > 1.0f) & !(w0 < 0.0f) & !(w0 > 1.0f) & !(w0 + w1 > 1.0f);
+    if (!ok) return false;
+    h = TriangleHit{t, w0, w1, w2, front ? 0 : 1};
+    return true;
+}
+
 bool QueryContext::TestFace(const FaceRecord& r, float beyond) {
     Point3 p0 = r.world[0];
     Point3 x1 = r.world[1];
     Point3 x2 = r.world[2];
     if (r.insideOut) std::swap(p0, x2);
     if (flip) std::swap(x1, x2);
-    const Point3 e1 = x1 - p0;
-    const Point3 e2 = x2 - p0;
-    const Point3 n = CrossProd(e1, e2);
-    const float d = DotProd(n, dir);
-
-    // Front when d < 0; the back of a two-sided face when d > 0, with N and d
-    // negated (which leaves t as it is). A one-sided back, or a ray in the
-    // face's plane (no single point), is no hit.
-    const bool front = d < 0.0f;
-    if (!front && !(d > 0.0f && r.twoSided)) return false;
-    const int back = front ? 0 : 1;
-    const float t = DotProd(n, p0 - origin) / d;
-    // A nearest search drops a hit at or beyond its best so far before the
-    // weights: it would be recorded, then replaced by the saved best anyway.
-    if (!(t >= 0.0f) || t >= beyond) return false;
-
-    const Point3 w = origin + dir * t - p0;
-    // The axis of the largest |N| component (ties to the lower axis), chosen
-    // without branches; only that component of each cross product is used.
-    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-    const bool xy = ax >= ay;
-    const int k = xy ? (ax >= az ? 0 : 2) : (ay >= az ? 1 : 2);
-    const Point3 c1 = CrossProd(w, e2);
-    const Point3 c2 = CrossProd(e1, w);
-    const float nk = k == 0 ? n.x : (k == 1 ? n.y : n.z);
-    const float a1 = k == 0 ? c1.x : (k == 1 ? c1.y : c1.z);
-    const float a2 = k == 0 ? c2.x : (k == 1 ? c2.y : c2.z);
-    if (nk == 0.0f) return false;
-    const float w1 = a1 / nk;
-    const float w2 = a2 / nk;
-    const float w0 = 1.0f - w1 - w2;
-    if ((w1 < 0.0f) | (w1 > 1.0f) | (w0 < 0.0f) | (w0 > 1.0f) | (w0 + w1 > 1.0f) | (t > kQueryLimit))
-        return false;
-
-    Record(t, back, *r.object, r.face, w0, w1, w2);
+    TriangleHit h;
+    if (!HitTriangle(origin, dir, p0, x1 - p0, x2 - p0, r.twoSided != 0, beyond, h)) return false;
+    Record(h.t, h.back, *r.object, r.face, h.w0, h.w1, h.w2);
     return true;
 }
 
@@ -152,6 +262,59 @@ Cell* QueryContext::TestRememberedCell(Cell* cell) {
         if (!allHits) return cell;
     }
     return any ? cell : nullptr;
+}
+
+LeafOutcome QueryContext::TestLeaf(const FaceQuad* quad, int count, float& current, SavedHit& saved,
+                                   bool& haveSaved) {
+    const bool pruneNearest = !allHits && !stopFirst;
+    const int quadCount = (count + 3) >> 2;
+    const int tailLanes = (count & 3) ? (1 << (count & 3)) - 1 : 0xF;
+    unsigned char* const buf = buffer;
+    const unsigned char st = stamp;
+    LeafOutcome outcome = LeafOutcome::None;
+    for (int qi = 0; qi < quadCount; ++qi) {
+        const FaceQuad& q = quad[qi];
+        // A face is tested at most once per ray: the lanes already stamped by
+        // this ray drop out. The exclusions are fixed for the whole walk, so a
+        // face may be stamped before they are checked.
+        int live = qi + 1 == quadCount ? tailLanes : 0xF;
+        for (int lane = 0; lane < 4; ++lane) {
+            unsigned char& b = buf[q.g[lane]];
+            live &= ~(int(b == st) << lane);
+            b = st;
+        }
+        const I4 flags = LoadI4(q.flags);
+        const I4 excluded = (LoadI4(q.nodeID) == Splat(excludeNode)) &
+                            ((Splat(excludeFace) == Splat(-1)) | (LoadI4(q.face) == Splat(excludeFace)));
+        live &= ~Bits(excluded);
+        if (objectTest) live &= ~Bits((flags & Splat(FaceQuad::kHidden)) != Splat(0));
+        if (live == 0) continue;
+        tested += kLanesSet[live];
+
+        QuadHits h;
+        int hitLanes = live & HitQuad(lanes, q, flip != 0, (flags & Splat(FaceQuad::kTwoSided)) != Splat(0),
+                                      pruneNearest ? current : kNoPruning, h);
+        while (hitLanes) {
+            const int lane = __builtin_ctz(unsigned(hitLanes));
+            hitLanes &= hitLanes - 1;
+            // An earlier lane of this quad may have found a nearer face.
+            if (pruneNearest && !(h.t[lane] < current)) continue;
+            ++hits;
+            Record(h.t[lane], h.back[lane], *faces[q.g[lane]].object, q.face[lane], h.w0[lane], h.w1[lane],
+                   h.w2[lane]);
+            if (allHits) {
+                outcome = LeafOutcome::Hit;
+            } else if (stopFirst) {
+                return LeafOutcome::StopFirst;
+            } else if (hit->t < current) {
+                current = hit->t;
+                saved = SavedHit{hit->t, hit->back, hit->instance, hit->face, hit->bary};
+                haveSaved = true;
+                outcome = LeafOutcome::Hit;
+            }
+        }
+    }
+    return outcome;
 }
 
 Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
@@ -185,7 +348,7 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
 
     const int n[3] = {grid.nx, grid.ny, grid.nz};
     const int stride[3] = {grid.strideX, grid.strideY, 1};
-    int c[3];
+    int c[3], step[3];
     float tNext[3], tDelta[3];
     for (int a = 0; a < 3; ++a) {
         const float size = grid.cellSize[a];
@@ -193,10 +356,11 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
         const float u = size > 0.0f ? (p[a] - b.pmin[a]) / size : 0.0f;
         c[a] = CellIndex(u, n[a]);
         tNext[a] = (sign[a] > 0 ? (float(c[a] + 1) - u) : (u - float(c[a]))) * tDelta[a] + tEntry;
+        step[a] = sign[a] * stride[a];
     }
     int index = c[0] * stride[0] + c[1] * stride[1] + c[2];
 
-    Cell* const* cells = grid.cells;
+    const WalkCell* const walkCells = grid.walkCells;
     const bool pruneNearest = !allHits && !stopFirst;
     // A nearest search may stop once the next cell begins clearly beyond its
     // best hit: a nearer hit lies in a cell already visited, whose list holds
@@ -206,31 +370,27 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
     for (int a = 0; a < 3; ++a)
         if (sign[a] != 0 && 0.5f * tDelta[a] < stopSlack) stopSlack = 0.5f * tDelta[a];
     float tCellEntry = tEntry;
-    unsigned char* const buf = buffer;
-    const unsigned char st = stamp;
-    const FaceRecord* const faceRecords = faces;
-    const int exNode = excludeNode, exFace = excludeFace;
-    const bool objTest = objectTest;
     Cell* result = nullptr;
     float current = limit;
     SavedHit saved{};
     bool haveSaved = false;
     for (;;) {
-        int axis;
-        if (tNext[0] < tNext[1])
-            axis = tNext[0] < tNext[2] ? 0 : 2;
-        else
-            axis = tNext[1] < tNext[2] ? 1 : 2;
-        const float tExit = tNext[axis];
+        // Ties go to z over x and y, and to y over x; chosen without branches,
+        // as the crossings of a ray alternate unpredictably.
+        const bool xBeforeY = tNext[0] < tNext[1];
+        const float tXY = xBeforeY ? tNext[0] : tNext[1];
+        const bool zNext = !(tXY < tNext[2]);
+        const int axis = zNext ? 2 : (xBeforeY ? 0 : 1);
+        const float tExit = zNext ? tNext[2] : tXY;
         // The next cell's slot, while this cell is visited (harmless past the ends).
-        __builtin_prefetch(
-            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(cells) +
-                                          sizeof(Cell*) * uintptr_t(index + sign[axis] * stride[axis])));
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(walkCells) +
+                                                         sizeof(WalkCell) * uintptr_t(index + step[axis])));
 
         if (pruneNearest && tCellEntry > current + stopSlack) break;
-        Cell* cell = cells[index];
-        if (cell && cell != skipCell) {
-            if (cell->subGrid) {
+        const WalkCell wc = walkCells[index];
+        if (wc.count != 0 && !(skipCell && grid.cells[index] == skipCell)) {
+            if (wc.count == WalkCell::kSubGrid) {
+                Cell* cell = grid.cells[index];
                 if (Cell* r = Walk(*cell->subGrid, current)) {
                     if (allHits) {
                         result = cell;
@@ -246,48 +406,22 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
                     }
                 }
             } else {
-                const int* list = cell->faces;
-                const int count = cell->count;
-                // The records of a list are scattered over the face table:
-                // fetch a few ahead of the test.
-                for (int i = 0; i < count && i < kPrefetchAhead; ++i) {
-                    __builtin_prefetch(&faceRecords[list[i]]);
-                    __builtin_prefetch(&buf[list[i]]);
-                }
-                for (int i = 0; i < count; ++i) {
-                    const int g = list[i];
-                    if (i + kPrefetchAhead < count) {
-                        __builtin_prefetch(&faceRecords[list[i + kPrefetchAhead]]);
-                        __builtin_prefetch(&buf[list[i + kPrefetchAhead]]);
-                    }
-                    // The exclusions are fixed for the whole walk, so a face may
-                    // be stamped before they are checked.
-                    if (buf[g] == st) continue;
-                    buf[g] = st;
-                    const FaceRecord& r = faceRecords[g];
-                    if (objTest && r.hitProperty == 0) continue;
-                    if (r.nodeID == exNode && (exFace == -1 || exFace == r.face)) continue;
-                    ++tested;
-                    if (!TestFace(r, pruneNearest ? current : kNoPruning)) continue;
-                    ++hits;
-                    if (allHits) {
-                        result = cell;
-                    } else if (stopFirst) {
-                        return cell;
-                    } else if (hit->t < current) {
-                        current = hit->t;
-                        saved = SavedHit{hit->t, hit->back, hit->instance, hit->face, hit->bary};
-                        haveSaved = true;
-                        result = cell;
-                    }
+                switch (TestLeaf(grid.quads + wc.quad, wc.count, current, saved, haveSaved)) {
+                case LeafOutcome::StopFirst:
+                    return grid.cells[index];
+                case LeafOutcome::Hit:
+                    result = grid.cells[index];
+                    break;
+                case LeafOutcome::None:
+                    break;
                 }
             }
         }
 
         c[axis] += sign[axis];
-        if (c[axis] < 0 || c[axis] >= n[axis]) break;
+        if (unsigned(c[axis]) >= unsigned(n[axis])) break;
         tNext[axis] += tDelta[axis];
-        index += sign[axis] * stride[axis];
+        index += step[axis];
         if (tExit > limit) break;
         tCellEntry = tExit;
     }
@@ -318,6 +452,7 @@ int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTes
     QueryContext q;
     q.origin = ray.p;
     q.dir = ray.dir;
+    q.lanes = RayLanes{Splat(o.x), Splat(o.y), Splat(o.z), Splat(d.x), Splat(d.y), Splat(d.z)};
     for (int a = 0; a < 3; ++a) q.sign[a] = ray.dir[a] > 0.0f ? 1 : (ray.dir[a] < 0.0f ? -1 : 0);
     q.hit = hit;
     q.faces = faces;

@@ -63,6 +63,12 @@ inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
     return o.identity ? p : o.objToWorld.PointTransform(p);
 }
 
+// A face buffer: one byte per face and a spare one, which the unused lanes of
+// a face quad stamp.
+unsigned char* NewFaceBuffer(int faceCount) {
+    return new (std::nothrow) unsigned char[size_t(faceCount) + 1]();
+}
+
 // Everything of face f of object o but the two-sided flag.
 void FillRecord(FaceRecord& r, const ObjectRecord& o, int f) {
     const Face& face = o.meshFaces[f];
@@ -193,7 +199,7 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
     ReleaseBuffers(true);
     bool buffersOk = true;
     for (int s = 0; s < kFixedFaceBuffers; ++s) {
-        slots[s].buffer = new (std::nothrow) unsigned char[size_t(faceCount)]();
+        slots[s].buffer = NewFaceBuffer(faceCount);
         buffersOk = buffersOk && slots[s].buffer;
     }
     if (!objects || !faces || !buffersOk) {
@@ -263,6 +269,8 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
         }
         rootGrid.Compact();
         rootGrid.Subdivide(0);
+        // Out of memory for the walk's tables: an accelerator that reports no hit.
+        if (!rootGrid.PrepareWalk()) rootGrid.Reset();
     } else {
         // No cells: every query misses, but the records stay consistent.
         int g = 0;
@@ -303,7 +311,7 @@ int VozazEvu::RenderEnd(TimeValue) {
 unsigned char* VozazEvu::ClaimBuffer(int s) {
     BufferSlot& slot = slots[s];
     if (s >= kFixedFaceBuffers && !slot.buffer) {
-        slot.buffer = new (std::nothrow) unsigned char[size_t(faceCount)]();
+        slot.buffer = NewFaceBuffer(faceCount);
         slot.stamp = 0;
     }
     return slot.buffer;

@@ -92,6 +92,31 @@ struct alignas(64) FaceRecord {
     bool insideOut;  // the object's
 };
 
+// What the walk reads of one cell: where the cell's faces sit among its
+// grid's face quads, or that a finer grid replaces the cell.
+struct WalkCell {
+    static constexpr int kSubGrid = -1;
+    int quad;  // first quad of the cell's faces
+    int count; // faces of the cell; 0: nothing to test; kSubGrid: see the cell's sub-grid
+};
+
+// Four faces of one cell list side by side, so that the walk streams through
+// a cell's faces and tests four at once: each face's test vertex P0 and the
+// edges to its other two test vertices (the inside-out order applied, the
+// query's flip not), then what the filters read. A list of n faces takes
+// (n + 3) / 4 quads; unused lanes carry the spare face index (the face count).
+struct alignas(16) FaceQuad {
+    static constexpr int kTwoSided = 1;
+    static constexpr int kHidden = 2; // the object's hit property is 0
+    float p0[3][4];
+    float e1[3][4]; // P1 - P0
+    float e2[3][4]; // P2 - P0
+    int g[4];
+    int nodeID[4];
+    int face[4];
+    int flags[4];
+};
+
 // One level of the voxel tree. Cell (i, j, k) sits at i * strideX + j * strideY + k.
 class VoxelGrid {
 public:
@@ -109,6 +134,9 @@ public:
     // Trims every cell list to its count (one contiguous block per grid).
     void Compact();
     void Subdivide(int depth);
+    // Lays out the walk's tables of this grid and of every grid below it;
+    // false when they cannot be allocated.
+    bool PrepareWalk();
 
     VozazEvu* owner;
     int nx, ny, nz;
@@ -121,6 +149,8 @@ public:
     Cell** cells;
     int cellCount;
     Box3 bounds;
+    WalkCell* walkCells; // one per cell, after PrepareWalk
+    FaceQuad* quads;     // the leaf lists in quads, after PrepareWalk
 
 private:
     Cell* NewCell();
