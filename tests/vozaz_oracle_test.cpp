@@ -187,4 +187,98 @@ TEST(VozazOracleBunny, RandomAndCameraRaysMatchBruteForce) {
     }
 }
 
+// The triangle test as written, in single precision, one face at a time.
+struct WrittenHit {
+    bool hit = false;
+    float t = 0.0f, w0 = 0.0f, w1 = 0.0f, w2 = 0.0f;
+    int back = 0;
+};
+
+WrittenHit WrittenTest(const Point3& x0, const Point3& x1, const Point3& x2, const Ray& ray, bool twoSided,
+                       bool insideOut, bool flip) {
+    Point3 p0 = insideOut ? x2 : x0, p1 = x1, p2 = insideOut ? x0 : x2;
+    if (flip) std::swap(p1, p2);
+    const Point3 e1 = p1 - p0, e2 = p2 - p0, cross = CrossProd(e1, e2);
+    Point3 n = cross;
+    float d = DotProd(n, ray.dir);
+    WrittenHit h;
+    if (!(d < 0.0f)) {
+        if (!twoSided) return h;
+        h.back = 1;
+        n = -n;
+        d = -d;
+    }
+    h.t = DotProd(n, p0 - ray.p) / d;
+    if (h.t < 0.0f) return h;
+    const Point3 w = ray.p + ray.dir * h.t - p0;
+    const int k = MaxComponent(cross);
+    if (cross[k] == 0.0f) return h;
+    h.w1 = CrossProd(w, e2)[k] / cross[k];
+    h.w2 = CrossProd(e1, w)[k] / cross[k];
+    if (h.w1 < 0.0f || h.w1 > 1.0f) return h;
+    h.w0 = 1.0f - h.w1 - h.w2;
+    if (h.w0 < 0.0f || h.w0 > 1.0f || h.w0 + h.w1 > 1.0f || h.t > 1e28f) return h;
+    h.hit = true;
+    return h;
+}
+
+// Every hit reported carries the very figures of the written test (t, the
+// weights, the side), with either flip, inside-out instances and two-sided
+// faces; the all-hits list holds exactly the faces that test hits, and the
+// nearest query the smallest t among them.
+TEST(VozazOracleExact, ReportedHitsCarryTheWrittenTestsFigures) {
+    std::mt19937 rng(4321u);
+    Scene s;
+    Mesh* soup = s.NewMesh();
+    RandomSoup(*soup, 700, 0.25f, rng);
+    s.AddMesh(soup, true);
+    Matrix3 mirror(Point3(0.0f, 0.8f, 0.6f), Point3(-1.0f, 0.0f, 0.0f), Point3(0.0f, 0.6f, -0.8f),
+                   Point3(0.4f, -0.3f, 0.2f));
+    s.AddMesh(soup, false, mirror)->flags = INST_INSIDE_OUT;
+    VozazEvu acc;
+    acc.Build(&s.rgc);
+    const WorldTriangles w = CollectTriangles(s.rgc);
+    ASSERT_EQ(acc.NumFaces(), int(w.a.size()));
+    const size_t half = w.a.size() / 2; // the second instance: one-sided, inside out
+    std::vector<Ray> rays = RandomRays(SceneBox(w), 400, rng);
+
+    int listed = 0;
+    for (int flip : {0, 1}) {
+        for (const Ray& ray0 : rays) {
+            Ray ray = ray0;
+            std::vector<WrittenHit> written(w.a.size());
+            int expected = 0;
+            float nearest = -1.0f;
+            for (size_t i = 0; i < w.a.size(); ++i) {
+                written[i] = WrittenTest(w.a[i], w.b[i], w.c[i], ray, i < half, i >= half, flip != 0);
+                if (!written[i].hit) continue;
+                ++expected;
+                if (nearest < 0.0f || written[i].t < nearest) nearest = written[i].t;
+            }
+            RapidHitData all;
+            all.flip = flip;
+            int got = 0;
+            if (acc.Intersect(ray, &all, 1, false)) {
+                for (RapidHitData* r = &all; r; r = r->next, ++got) {
+                    const WrittenHit& h = written[GlobalIndex(w, r->instance, r->face)];
+                    ASSERT_TRUE(h.hit);
+                    EXPECT_EQ(r->t, h.t);
+                    EXPECT_EQ(r->bary, Point3(h.w0, h.w1, h.w2));
+                    EXPECT_EQ(r->back, h.back);
+                }
+            }
+            EXPECT_EQ(got, expected);
+            listed += got;
+            RapidHitData near;
+            near.flip = flip;
+            near.nearest = 1;
+            ASSERT_EQ(acc.Intersect(ray, &near, 0, false), expected > 0 ? 1 : 0);
+            if (expected > 0) {
+                EXPECT_EQ(near.t, nearest);
+            }
+        }
+    }
+    EXPECT_GT(listed, 400); // the comparison is not vacuous
+}
+
 } // namespace
