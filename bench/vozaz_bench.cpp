@@ -114,22 +114,31 @@ BenchScene& Million() {
 
 enum class Query { First, Nearest, All };
 
-// The rays of this benchmark thread: a contiguous share, as render buckets are.
-std::pair<size_t, size_t> Share(const benchmark::State& state, size_t n) {
-    size_t per = n / size_t(state.threads());
-    size_t begin = per * size_t(state.thread_index());
-    return {begin, state.thread_index() == state.threads() - 1 ? n : begin + per};
+// Rays are handed to the benchmark threads in buckets of 256 dealt in turn, as
+// a renderer deals out its buckets: contiguous halves would give one thread
+// the sky and the other the bunny.
+constexpr size_t kBucket = 256;
+
+template <typename Trace> void ForMyRays(const benchmark::State& state, size_t n, Trace&& trace) {
+    const size_t threads = size_t(state.threads()), me = size_t(state.thread_index());
+    for (size_t begin = me * kBucket; begin < n; begin += threads * kBucket)
+        for (size_t i = begin, end = std::min(n, begin + kBucket); i < end; ++i) trace(i);
+}
+
+size_t MyRayCount(const benchmark::State& state, size_t n) {
+    size_t count = 0;
+    ForMyRays(state, n, [&](size_t) { ++count; });
+    return count;
 }
 
 void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool primary) {
     BenchScene& b = *get();
     const std::vector<Ray>& rays = primary ? b.primary : b.random;
-    auto [begin, end] = Share(state, rays.size());
     RapidHitData hit;
     hit.nearest = q == Query::Nearest;
     size_t hits = 0;
     for (auto _ : state) {
-        for (size_t i = begin; i < end; ++i) {
+        ForMyRays(state, rays.size(), [&](size_t i) {
             Ray r = rays[i];
             if (q == Query::All) {
                 delete hit.next;
@@ -139,21 +148,20 @@ void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool prim
                 hit.cell = nullptr;
             }
             hits += size_t(b.ours->Intersect(r, &hit, q == Query::All, false));
-        }
+        });
     }
     benchmark::DoNotOptimize(hits);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(end - begin));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(MyRayCount(state, rays.size())));
 }
 
 void EmbreeNearest(benchmark::State& state, BenchScene* (*get)(), bool primary) {
     BenchScene& b = *get();
     const std::vector<Ray>& rays = primary ? b.primary : b.random;
-    auto [begin, end] = Share(state, rays.size());
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     size_t hits = 0;
     for (auto _ : state) {
-        for (size_t i = begin; i < end; ++i) {
+        ForMyRays(state, rays.size(), [&](size_t i) {
             RTCRayHit rh;
             rh.ray.org_x = rays[i].p.x;
             rh.ray.org_y = rays[i].p.y;
@@ -170,10 +178,10 @@ void EmbreeNearest(benchmark::State& state, BenchScene* (*get)(), bool primary) 
             rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
             rtcIntersect1(b.embree, &context, &rh);
             hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-        }
+        });
     }
     benchmark::DoNotOptimize(hits);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(end - begin));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(MyRayCount(state, rays.size())));
 }
 
 // Nearest hit by testing every face (Moller-Trumbore, float, two-sided).

@@ -8,6 +8,7 @@
 #include <utility>
 #include "VozazEvu/GridMath.h"
 #include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/WalkLayout.h"
 
 namespace {
 
@@ -104,7 +105,6 @@ inline int HitQuad(const RayLanes& r, const FaceQuad& q, bool flip, I4 twoSided,
     I4 ok = front | ((d > zero) & twoSided);
     const F4 t = (nx * (p0x - r.ox) + ny * (p0y - r.oy) + nz * (p0z - r.oz)) / d;
     ok &= (t >= zero) & (t < Splat(beyond)) & (t <= Splat(kQueryLimit));
-    if (Bits(ok) == 0) return 0;
 
     const F4 wx = r.ox + r.dx * t - p0x;
     const F4 wy = r.oy + r.dy * t - p0y;
@@ -174,7 +174,9 @@ struct QueryContext {
     bool TestFace(const FaceRecord& r, float beyond);
     void Record(float t, int back, const ObjectRecord& o, int face, float w0, float w1, float w2);
     Cell* TestRememberedCell(Cell* cell);
-    Cell* Walk(const VoxelGrid& grid, float limit);
+    const unsigned char* arena;
+
+    Cell* Walk(const WalkGrid& grid, float limit);
     LeafOutcome TestLeaf(const FaceQuad* quad, int count, float& current, SavedHit& saved, bool& haveSaved);
 };
 
@@ -246,7 +248,7 @@ bool QueryContext::TestFace(const FaceRecord& r, float beyond) {
 }
 
 Cell* QueryContext::TestRememberedCell(Cell* cell) {
-    if (cell->subGrid) return Walk(*cell->subGrid, kQueryLimit);
+    if (cell->subGrid) return cell->subGrid->walk ? Walk(*cell->subGrid->walk, kQueryLimit) : nullptr;
     bool any = false;
     for (int i = 0; i < cell->count; ++i) {
         const int g = cell->faces[i];
@@ -264,8 +266,9 @@ Cell* QueryContext::TestRememberedCell(Cell* cell) {
     return any ? cell : nullptr;
 }
 
-LeafOutcome QueryContext::TestLeaf(const FaceQuad* quad, int count, float& current, SavedHit& saved,
-                                   bool& haveSaved) {
+// Kept out of the walk's loop, whose stepping state then stays in registers.
+__attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* quad, int count, float& current,
+                                                             SavedHit& saved, bool& haveSaved) {
     const bool pruneNearest = !allHits && !stopFirst;
     const int quadCount = (count + 3) >> 2;
     const int tailLanes = (count & 3) ? (1 << (count & 3)) - 1 : 0xF;
@@ -317,7 +320,7 @@ LeafOutcome QueryContext::TestLeaf(const FaceQuad* quad, int count, float& curre
     return outcome;
 }
 
-Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
+Cell* QueryContext::Walk(const WalkGrid& grid, float limit) {
     const Box3& b = grid.bounds;
 
     // Entry: slide the origin along the ray onto the grid's box, slab by slab.
@@ -346,8 +349,8 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
     }
     if (tEntry > limit) return nullptr;
 
-    const int n[3] = {grid.nx, grid.ny, grid.nz};
-    const int stride[3] = {grid.strideX, grid.strideY, 1};
+    const int* const n = grid.n;
+    const int stride[3] = {n[1] * n[2], n[2], 1};
     int c[3], step[3];
     float tNext[3], tDelta[3];
     for (int a = 0; a < 3; ++a) {
@@ -360,7 +363,8 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
     }
     int index = c[0] * stride[0] + c[1] * stride[1] + c[2];
 
-    const WalkCell* const walkCells = grid.walkCells;
+    const WalkCell* const walkCells = grid.Cells();
+    Cell* const* const cells = grid.voxels->cells;
     const bool pruneNearest = !allHits && !stopFirst;
     // A nearest search may stop once the next cell begins clearly beyond its
     // best hit: a nearer hit lies in a cell already visited, whose list holds
@@ -377,21 +381,21 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
     for (;;) {
         // Ties go to z over x and y, and to y over x; chosen without branches,
         // as the crossings of a ray alternate unpredictably.
-        const bool xBeforeY = tNext[0] < tNext[1];
-        const float tXY = xBeforeY ? tNext[0] : tNext[1];
-        const bool zNext = !(tXY < tNext[2]);
-        const int axis = zNext ? 2 : (xBeforeY ? 0 : 1);
-        const float tExit = zNext ? tNext[2] : tXY;
+        const int yOverX = int(!(tNext[0] < tNext[1]));
+        const float tXY = tNext[0] < tNext[1] ? tNext[0] : tNext[1];
+        const int zNext = int(!(tXY < tNext[2]));
+        const int axis = yOverX + zNext * (2 - yOverX);
+        const float tExit = tNext[axis];
         // The next cell's slot, while this cell is visited (harmless past the ends).
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(walkCells) +
                                                          sizeof(WalkCell) * uintptr_t(index + step[axis])));
 
         if (pruneNearest && tCellEntry > current + stopSlack) break;
         const WalkCell wc = walkCells[index];
-        if (wc.count != 0 && !(skipCell && grid.cells[index] == skipCell)) {
+        if (wc.count != 0 && !(skipCell && cells[index] == skipCell)) {
             if (wc.count == WalkCell::kSubGrid) {
-                Cell* cell = grid.cells[index];
-                if (Cell* r = Walk(*cell->subGrid, current)) {
+                Cell* cell = cells[index];
+                if (Cell* r = Walk(*grid.SubGrid(wc, arena), current)) {
                     if (allHits) {
                         result = cell;
                     } else if (stopFirst) {
@@ -406,11 +410,11 @@ Cell* QueryContext::Walk(const VoxelGrid& grid, float limit) {
                     }
                 }
             } else {
-                switch (TestLeaf(grid.quads + wc.quad, wc.count, current, saved, haveSaved)) {
+                switch (TestLeaf(grid.Quads() + wc.at, wc.count, current, saved, haveSaved)) {
                 case LeafOutcome::StopFirst:
-                    return grid.cells[index];
+                    return cells[index];
                 case LeafOutcome::Hit:
-                    result = grid.cells[index];
+                    result = cells[index];
                     break;
                 case LeafOutcome::None:
                     break;
@@ -468,10 +472,11 @@ int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTes
     q.skipCell = useRemembered ? hit->cell : nullptr;
     q.excludeNode = hit->excludeNode;
     q.excludeFace = hit->excludeFace;
+    q.arena = walkArena;
 
     if (useRemembered && q.TestRememberedCell(hit->cell)) return 1;
-    if (!rootGrid.cells) return 0;
-    if (Cell* r = q.Walk(rootGrid, kQueryLimit)) {
+    if (!walkRoot) return 0;
+    if (Cell* r = q.Walk(*walkRoot, kQueryLimit)) {
         hit->cell = r;
         return 1;
     }

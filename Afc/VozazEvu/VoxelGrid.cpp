@@ -1,11 +1,8 @@
 // Voxel grid levels: sizing, insertion of face boxes, compaction of the cell
 // lists and the refinement of crowded cells into finer grids.
-#include <sys/mman.h>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
 #include "VozazEvu/GridMath.h"
 #include "VozazEvu/VozazEvu.h"
 
@@ -34,20 +31,6 @@ int AppendFace(Cell* cell, int g) {
     return 0;
 }
 
-// Tables of at least this size are asked to sit on large pages: a walk
-// jumps between distant cells, and small pages would cost a translation
-// miss on almost every jump.
-constexpr size_t kLargePage = size_t(2) << 20;
-
-template <typename T> T* AllocateTable(size_t n) {
-    const size_t bytes = n * sizeof(T);
-    if (bytes < kLargePage) return static_cast<T*>(std::malloc(bytes == 0 ? 1 : bytes));
-    const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void* p = std::aligned_alloc(kLargePage, rounded);
-    if (p) madvise(p, rounded, MADV_HUGEPAGE); // a hint; refused means small pages
-    return static_cast<T*>(p);
-}
-
 } // namespace
 
 Cell::Cell() : subGrid(nullptr), faces(nullptr), count(0) {}
@@ -68,8 +51,8 @@ struct VoxelGrid::CellBlock {
 
 VoxelGrid::VoxelGrid()
     : owner(nullptr), nx(0), ny(0), nz(0), cellSize(0.0f, 0.0f, 0.0f), maxDepth(0), maxFacesPerVoxel(0),
-      maxWidth(0), strideX(0), strideY(0), cells(nullptr), cellCount(0), bounds(EmptyBox()),
-      walkCells(nullptr), quads(nullptr), cellBlocks(nullptr), listPool(nullptr) {}
+      maxWidth(0), strideX(0), strideY(0), cells(nullptr), cellCount(0), bounds(EmptyBox()), walk(nullptr),
+      cellBlocks(nullptr), listPool(nullptr) {}
 
 VoxelGrid::~VoxelGrid() {
     Reset();
@@ -102,14 +85,11 @@ void VoxelGrid::FreeCells() {
     }
     delete[] cells;
     cells = nullptr;
-    std::free(walkCells);
-    walkCells = nullptr;
-    std::free(quads);
-    quads = nullptr;
 }
 
 void VoxelGrid::Reset() {
     FreeCells();
+    walk = nullptr;
     cellCount = 0;
     nx = ny = nz = 0;
     bounds = EmptyBox();
@@ -244,55 +224,4 @@ void VoxelGrid::Subdivide(int depth) {
             }
         }
     }
-}
-
-bool VoxelGrid::PrepareWalk() {
-    if (!cells) return true;
-    std::free(walkCells);
-    std::free(quads);
-    walkCells = AllocateTable<WalkCell>(size_t(cellCount));
-    size_t quadCount = 0;
-    for (int i = 0; i < cellCount; ++i)
-        if (const Cell* c = cells[i]; c && !c->subGrid) quadCount += size_t(c->count + 3) / 4;
-    quads = AllocateTable<FaceQuad>(quadCount);
-    if (!walkCells || !quads) return false;
-
-    const FaceRecord* records = owner->Faces();
-    const int spare = owner->NumFaces();
-    size_t at = 0;
-    for (int i = 0; i < cellCount; ++i) {
-        const Cell* c = cells[i];
-        WalkCell& w = walkCells[i];
-        w.quad = int(at);
-        w.count = 0;
-        if (!c) continue;
-        if (c->subGrid) {
-            w.count = WalkCell::kSubGrid;
-            if (!c->subGrid->PrepareWalk()) return false;
-            continue;
-        }
-        w.count = c->count;
-        for (int f = 0; f < c->count; f += 4, ++at) {
-            FaceQuad& q = quads[at];
-            for (int lane = 0; lane < 4; ++lane) {
-                const bool used = f + lane < c->count;
-                const int g = used ? c->faces[f + lane] : spare;
-                const FaceRecord& r = records[used ? g : c->faces[f]];
-                Point3 p0 = r.world[0], p2 = r.world[2];
-                if (r.insideOut) std::swap(p0, p2);
-                const Point3 e1 = r.world[1] - p0, e2 = p2 - p0;
-                for (int a = 0; a < 3; ++a) {
-                    q.p0[a][lane] = p0[a];
-                    q.e1[a][lane] = e1[a];
-                    q.e2[a][lane] = e2[a];
-                }
-                q.g[lane] = g;
-                q.nodeID[lane] = r.nodeID;
-                q.face[lane] = r.face;
-                q.flags[lane] =
-                    (r.twoSided ? FaceQuad::kTwoSided : 0) | (r.hitProperty == 0 ? FaceQuad::kHidden : 0);
-            }
-        }
-    }
-    return true;
 }

@@ -93,7 +93,8 @@ constexpr int kParamDefaults[3] = {3, 20, 30};
 } // namespace
 
 VozazEvu::VozazEvu()
-    : objects(nullptr), objectCount(0), faces(nullptr), faceCount(0), pblock(nullptr), built(0) {
+    : walkArena(nullptr), walkRoot(nullptr), objects(nullptr), objectCount(0), faces(nullptr), faceCount(0),
+      pblock(nullptr), built(0) {
     IParamBlock* block = CreateParameterBlock(kParamDesc, 3, kParamVersion);
     MakeRefByID(FOREVER, 0, block);
     if (pblock)
@@ -148,19 +149,20 @@ void VozazEvu::ReleaseBuffers(bool freeFixed) {
             delete[] slots[s].buffer;
             slots[s].buffer = nullptr;
         }
-        slots[s].owner.store(0, std::memory_order_relaxed);
+        slotOwners[s].store(0, std::memory_order_relaxed);
         slots[s].stamp = 0;
     }
 }
 
 void VozazEvu::Empty() {
+    DropWalk();
     delete[] faces;
     faces = nullptr;
     delete[] objects;
     objects = nullptr;
-    for (auto& slot : slots) {
-        slot.owner.store(0, std::memory_order_relaxed);
-        slot.stamp = 0;
+    for (int s = 0; s < kMaxFaceBuffers; ++s) {
+        slotOwners[s].store(0, std::memory_order_relaxed);
+        slots[s].stamp = 0;
     }
 }
 
@@ -175,6 +177,7 @@ bool Captured(RenderInstance* inst) {
 } // namespace
 
 void VozazEvu::Build(RenderGlobalContext* rgc) {
+    DropWalk();
     const int instanceCount = rgc ? rgc->NumRenderInstances() : 0;
     int captured = 0;
     long long total = 0;
@@ -270,7 +273,7 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
         rootGrid.Compact();
         rootGrid.Subdivide(0);
         // Out of memory for the walk's tables: an accelerator that reports no hit.
-        if (!rootGrid.PrepareWalk()) rootGrid.Reset();
+        if (!LayOutWalk()) rootGrid.Reset();
     } else {
         // No cells: every query misses, but the records stay consistent.
         int g = 0;
@@ -318,11 +321,11 @@ unsigned char* VozazEvu::ClaimBuffer(int s) {
 }
 
 void VozazEvu::ReleaseSlotsOf(uint64_t token) {
-    for (BufferSlot& slot : slots) {
+    for (std::atomic<uint64_t>& slotOwner : slotOwners) {
         uint64_t owner = token;
         // The stamp stays: the next owner counts on from it, so no byte of the
         // buffer can equal its first stamp.
-        slot.owner.compare_exchange_strong(owner, 0, std::memory_order_acq_rel);
+        slotOwner.compare_exchange_strong(owner, 0, std::memory_order_acq_rel);
     }
 }
 
@@ -341,14 +344,14 @@ unsigned char VozazEvu::GetFaceBufferID(unsigned char& buffer) {
     const uint64_t me = uint64_t(GetCurrentThreadId());
     for (int s = 0; s < kMaxFaceBuffers; ++s) {
         BufferSlot& slot = slots[s];
-        uint64_t owner = slot.owner.load(std::memory_order_acquire);
+        uint64_t owner = slotOwners[s].load(std::memory_order_acquire);
         if (owner == me) {
             buffer = (unsigned char)s;
             return NextStamp(slot.stamp, slot.buffer, faceCount);
         }
         if (owner == 0) {
             // Two threads may race for a free slot; exactly one wins it.
-            if (!slot.owner.compare_exchange_strong(owner, me, std::memory_order_acq_rel)) continue;
+            if (!slotOwners[s].compare_exchange_strong(owner, me, std::memory_order_acq_rel)) continue;
             FaceBufferRegistry::Claims().Note(this);
             ClaimBuffer(s);
             buffer = (unsigned char)s;

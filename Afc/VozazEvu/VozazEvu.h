@@ -28,6 +28,7 @@
 class VozazEvu;
 class VoxelGrid;
 struct QueryContext;
+struct WalkGrid;
 
 // One cell of a voxel grid: either a list of global face indices or a finer
 // grid (sub-grid) that replaces the list.
@@ -92,31 +93,6 @@ struct alignas(64) FaceRecord {
     bool insideOut;  // the object's
 };
 
-// What the walk reads of one cell: where the cell's faces sit among its
-// grid's face quads, or that a finer grid replaces the cell.
-struct WalkCell {
-    static constexpr int kSubGrid = -1;
-    int quad;  // first quad of the cell's faces
-    int count; // faces of the cell; 0: nothing to test; kSubGrid: see the cell's sub-grid
-};
-
-// Four faces of one cell list side by side, so that the walk streams through
-// a cell's faces and tests four at once: each face's test vertex P0 and the
-// edges to its other two test vertices (the inside-out order applied, the
-// query's flip not), then what the filters read. A list of n faces takes
-// (n + 3) / 4 quads; unused lanes carry the spare face index (the face count).
-struct alignas(16) FaceQuad {
-    static constexpr int kTwoSided = 1;
-    static constexpr int kHidden = 2; // the object's hit property is 0
-    float p0[3][4];
-    float e1[3][4]; // P1 - P0
-    float e2[3][4]; // P2 - P0
-    int g[4];
-    int nodeID[4];
-    int face[4];
-    int flags[4];
-};
-
 // One level of the voxel tree. Cell (i, j, k) sits at i * strideX + j * strideY + k.
 class VoxelGrid {
 public:
@@ -134,9 +110,6 @@ public:
     // Trims every cell list to its count (one contiguous block per grid).
     void Compact();
     void Subdivide(int depth);
-    // Lays out the walk's tables of this grid and of every grid below it;
-    // false when they cannot be allocated.
-    bool PrepareWalk();
 
     VozazEvu* owner;
     int nx, ny, nz;
@@ -149,8 +122,7 @@ public:
     Cell** cells;
     int cellCount;
     Box3 bounds;
-    WalkCell* walkCells; // one per cell, after PrepareWalk
-    FaceQuad* quads;     // the leaf lists in quads, after PrepareWalk
+    const WalkGrid* walk; // this grid as the walk reads it; null before the layout
 
 private:
     Cell* NewCell();
@@ -238,17 +210,24 @@ public:
 private:
     friend struct QueryContext;
     friend struct FaceBufferRegistry;
-    struct alignas(64) BufferSlot {
-        std::atomic<uint64_t> owner{0};
+    // What the owner of a slot writes on every query, a line pair of its own:
+    // sharing a line with what other threads read would move it between
+    // cores on every ray.
+    struct alignas(128) BufferSlot {
         unsigned char stamp = 0;
         unsigned char* buffer = nullptr;
     };
+    // Lays the finished tree out for the walk; false when out of memory.
+    bool LayOutWalk();
+    void DropWalk();
     unsigned char* ClaimBuffer(int slot);
     void ReleaseSlotsOf(uint64_t token);
     void ReleaseBuffers(bool freeFixed);
     int ReadParam(int id) const;
 
     VoxelGrid rootGrid;
+    unsigned char* walkArena; // the tree as the walk reads it (see WalkLayout.h)
+    const WalkGrid* walkRoot;
     ObjectRecord* objects;
     int objectCount;
     FaceRecord* faces;
@@ -256,6 +235,9 @@ private:
     IParamBlock* pblock;
     BuildLock buildLock;
     std::atomic<int> built;
+    // Thread owning each slot (0: free), packed together for the scan of a
+    // query; written only when a slot is claimed or given back.
+    alignas(64) std::atomic<uint64_t> slotOwners[kMaxFaceBuffers];
     BufferSlot slots[kMaxFaceBuffers];
 };
 

@@ -1,0 +1,114 @@
+// Copies the finished voxel tree into the walk's block (see WalkLayout.h).
+#include "VozazEvu/WalkLayout.h"
+#include <sys/mman.h>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Blocks of at least this size are asked to sit on large pages: a walk jumps
+// between distant grids, and small pages would cost a translation miss on
+// almost every jump.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+size_t RoundUp(size_t n, size_t to) {
+    return (n + to - 1) / to * to;
+}
+
+size_t QuadsOf(const VoxelGrid& g) {
+    size_t quads = 0;
+    for (int i = 0; i < g.cellCount; ++i)
+        if (const Cell* c = g.cells[i]; c && !c->subGrid) quads += size_t(c->count + 3) / 4;
+    return quads;
+}
+
+size_t HeaderAndCells(const VoxelGrid& g) {
+    return RoundUp(sizeof(WalkGrid) + sizeof(WalkCell) * size_t(g.cellCount), alignof(FaceQuad));
+}
+
+// Bytes of a grid's part of the block, sub-grids included.
+size_t BytesOf(const VoxelGrid& g) {
+    size_t bytes = RoundUp(HeaderAndCells(g) + sizeof(FaceQuad) * QuadsOf(g), sizeof(WalkGrid));
+    for (int i = 0; i < g.cellCount; ++i)
+        if (const Cell* c = g.cells[i]; c && c->subGrid) bytes += BytesOf(*c->subGrid);
+    return bytes;
+}
+
+void FillQuad(FaceQuad& q, const Cell& c, int first, const VozazEvu& acc) {
+    const FaceRecord* records = acc.Faces();
+    for (int lane = 0; lane < 4; ++lane) {
+        const bool used = first + lane < c.count;
+        const FaceRecord& r = records[c.faces[used ? first + lane : first]];
+        Point3 p0 = r.world[0], p2 = r.world[2];
+        if (r.insideOut) std::swap(p0, p2);
+        const Point3 e1 = r.world[1] - p0, e2 = p2 - p0;
+        for (int a = 0; a < 3; ++a) {
+            q.p0[a][lane] = p0[a];
+            q.e1[a][lane] = e1[a];
+            q.e2[a][lane] = e2[a];
+        }
+        q.g[lane] = used ? c.faces[first + lane] : acc.NumFaces();
+        q.nodeID[lane] = r.nodeID;
+        q.face[lane] = r.face;
+        q.flags[lane] = (r.twoSided ? FaceQuad::kTwoSided : 0) | (r.hitProperty == 0 ? FaceQuad::kHidden : 0);
+    }
+}
+
+// Writes grid g at block + at and its sub-grids after it; returns the end.
+size_t Lay(VoxelGrid& g, unsigned char* block, size_t at, const VozazEvu& acc) {
+    auto* header = new (block + at) WalkGrid;
+    header->bounds = g.bounds;
+    header->cellSize = g.cellSize;
+    header->n[0] = g.nx;
+    header->n[1] = g.ny;
+    header->n[2] = g.nz;
+    header->quadOffset = int(HeaderAndCells(g));
+    header->voxels = &g;
+    g.walk = header;
+    auto* cells = reinterpret_cast<WalkCell*>(header + 1);
+    auto* quads = reinterpret_cast<FaceQuad*>(block + at + size_t(header->quadOffset));
+    size_t end = RoundUp(at + size_t(header->quadOffset) + sizeof(FaceQuad) * QuadsOf(g), sizeof(WalkGrid));
+    int quad = 0;
+    for (int i = 0; i < g.cellCount; ++i) {
+        const Cell* c = g.cells[i];
+        WalkCell& w = cells[i];
+        w.at = quad;
+        w.count = 0;
+        if (!c) continue;
+        if (c->subGrid) {
+            w.count = WalkCell::kSubGrid;
+            w.at = int(end / sizeof(WalkGrid));
+            end = Lay(*c->subGrid, block, end, acc);
+            continue;
+        }
+        w.count = c->count;
+        for (int f = 0; f < c->count; f += 4) FillQuad(quads[quad++], *c, f, acc);
+    }
+    return end;
+}
+
+} // namespace
+
+bool VozazEvu::LayOutWalk() {
+    DropWalk();
+    if (!rootGrid.cells) return true;
+    const size_t bytes = BytesOf(rootGrid);
+    // The sub-grid links count in grid headers.
+    if (bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF)) return false;
+    const size_t rounded = RoundUp(bytes, kLargePage);
+    void* block = std::aligned_alloc(kLargePage, rounded);
+    if (!block) return false;
+    if (rounded >= kLargePage) madvise(block, rounded, MADV_HUGEPAGE); // a hint only
+    walkArena = static_cast<unsigned char*>(block);
+    Lay(rootGrid, walkArena, 0, *this);
+    walkRoot = reinterpret_cast<const WalkGrid*>(walkArena);
+    return true;
+}
+
+void VozazEvu::DropWalk() {
+    std::free(walkArena);
+    walkArena = nullptr;
+    walkRoot = nullptr;
+    rootGrid.walk = nullptr;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The voxel tree as the walk reads it. After a build the tree is copied into
+// one block of memory, grid by grid in depth-first order: each grid's header,
+// then its cell table, then its faces in quads, so that a walk entering a
+// grid finds everything it reads next to each other, and the leaf lists are
+// streamed instead of gathered from the face table.
+#include <cstddef>
+#include "VozazEvu/VozazEvu.h"
+
+// What the walk reads of one cell.
+struct WalkCell {
+    static constexpr int kSubGrid = -1;
+    // Leaf: index of the cell's first quad in its grid's quads. Sub-grid:
+    // where the finer grid's header sits in the block, in 64-byte units.
+    int at;
+    int count; // faces of the cell; 0: nothing to test; kSubGrid: a finer grid
+};
+
+// Four faces of one cell list side by side, tested four at once: each face's
+// test vertex P0 and the edges to its other two test vertices (the inside-out
+// order applied, the query's flip not), then what the filters read. A list of
+// n faces takes (n + 3) / 4 quads; the unused lanes of the last one carry the
+// spare face index (the face count), whose buffer byte nobody reads.
+struct alignas(16) FaceQuad {
+    static constexpr int kTwoSided = 1;
+    static constexpr int kHidden = 2; // the object's hit property is 0
+    float p0[3][4];
+    float e1[3][4]; // P1 - P0
+    float e2[3][4]; // P2 - P0
+    int g[4];
+    int nodeID[4];
+    int face[4];
+    int flags[4];
+};
+
+// Header of one grid in the block, followed by its cells and its quads.
+struct alignas(64) WalkGrid {
+    Box3 bounds;
+    Point3 cellSize;
+    int n[3];                // cells per axis; cell (i, j, k) at (i * n[1] + j) * n[2] + k
+    int quadOffset;          // bytes from this header to the first quad
+    const VoxelGrid* voxels; // the grid itself, whose cells a hit reports
+
+    const WalkCell* Cells() const { return reinterpret_cast<const WalkCell*>(this + 1); }
+    const FaceQuad* Quads() const {
+        return reinterpret_cast<const FaceQuad*>(reinterpret_cast<const unsigned char*>(this) + quadOffset);
+    }
+    const WalkGrid* SubGrid(const WalkCell& c, const unsigned char* block) const {
+        return reinterpret_cast<const WalkGrid*>(block + size_t(c.at) * sizeof(WalkGrid));
+    }
+};
+static_assert(sizeof(WalkGrid) == 64, "a grid header is one cache line");
