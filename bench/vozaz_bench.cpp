@@ -222,6 +222,10 @@ void BruteNearest(benchmark::State& state, BenchScene* (*get)(), bool primary) {
 void OursBuild(benchmark::State& state, BenchScene* (*get)()) {
     BenchScene& b = *get();
     VozazEvu acc;
+    // One untimed build first, here and for Embree: the timed builds then run
+    // on memory the process already holds, as the build of every render after
+    // the first does, instead of on pages fresh from the system.
+    acc.Build(&b.scene.rgc);
     for (auto _ : state) {
         acc.Empty();
         acc.Build(&b.scene.rgc);
@@ -231,6 +235,7 @@ void OursBuild(benchmark::State& state, BenchScene* (*get)()) {
 
 void EmbreeBuild(benchmark::State& state, BenchScene* (*get)()) {
     BenchScene& b = *get();
+    rtcReleaseScene(BuildEmbree(b.device, b.scene));
     for (auto _ : state) {
         RTCScene s = BuildEmbree(b.device, b.scene);
         state.PauseTiming();
@@ -253,7 +258,7 @@ void RegisterAll() {
         bool brute;
         int buildIterations;
     };
-    const SceneEntry scenes[] = {{"bunny", BunnyPtr, true, 50}, {"million", MillionPtr, false, 3}};
+    const SceneEntry scenes[] = {{"bunny", BunnyPtr, true, 50}, {"million", MillionPtr, false, 5}};
     const struct {
         const char* name;
         Query q;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include "VozazEvu/GridMath.h"
+#include "VozazEvu/LargeBlock.h"
 #include "VozazEvu/VozazEvu.h"
 
 namespace {
@@ -76,7 +77,7 @@ void VoxelGrid::FreeCells() {
             if (c && !listPool) delete[] c->faces;
         }
     }
-    delete[] listPool;
+    FreeLarge(listPool);
     listPool = nullptr;
     while (cellBlocks) {
         CellBlock* next = cellBlocks->next;
@@ -155,7 +156,7 @@ void VoxelGrid::Compact() {
     for (int i = 0; i < cellCount; ++i)
         if (cells[i]) total += size_t(cells[i]->count);
     if (total == 0) return;
-    int* pool = new (std::nothrow) int[total];
+    int* pool = NewLargeArray<int>(total);
     if (!pool) return; // the lists stay as they are: larger, still correct
     size_t at = 0;
     for (int i = 0; i < cellCount; ++i) {

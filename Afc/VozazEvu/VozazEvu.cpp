@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 #include "Library.h"
+#include "VozazEvu/LargeBlock.h"
 
 // Gives a thread's face buffers back when the thread ends. Every accelerator
 // is listed while it lives; a thread remembers the accelerators it took a
@@ -156,7 +157,7 @@ void VozazEvu::ReleaseBuffers(bool freeFixed) {
 
 void VozazEvu::Empty() {
     DropWalk();
-    delete[] faces;
+    FreeLarge(faces);
     faces = nullptr;
     delete[] objects;
     objects = nullptr;
@@ -196,9 +197,9 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
     }
 
     delete[] objects;
-    delete[] faces;
+    FreeLarge(faces);
     objects = new (std::nothrow) ObjectRecord[size_t(captured)];
-    faces = new (std::nothrow) FaceRecord[size_t(faceCount)];
+    faces = NewLargeArray<FaceRecord>(size_t(faceCount));
     ReleaseBuffers(true);
     bool buffersOk = true;
     for (int s = 0; s < kFixedFaceBuffers; ++s) {
@@ -208,7 +209,7 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
     if (!objects || !faces || !buffersOk) {
         // Out of memory: leave an accelerator that reports no hit.
         delete[] objects;
-        delete[] faces;
+        FreeLarge(faces);
         objects = nullptr;
         faces = nullptr;
         faceCount = 0;

@@ -1,16 +1,10 @@
 // Copies the finished voxel tree into the walk's block (see WalkLayout.h).
 #include "VozazEvu/WalkLayout.h"
-#include <sys/mman.h>
-#include <cstdlib>
+#include "VozazEvu/LargeBlock.h"
 #include <cstring>
 #include <utility>
 
 namespace {
-
-// Blocks of at least this size are asked to sit on large pages: a walk jumps
-// between distant grids, and small pages would cost a translation miss on
-// almost every jump.
-constexpr size_t kLargePage = size_t(2) << 20;
 
 size_t RoundUp(size_t n, size_t to) {
     return (n + to - 1) / to * to;
@@ -96,10 +90,8 @@ bool VozazEvu::LayOutWalk() {
     const size_t bytes = BytesOf(rootGrid);
     // The sub-grid links count in grid headers.
     if (bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF)) return false;
-    const size_t rounded = RoundUp(bytes, kLargePage);
-    void* block = std::aligned_alloc(kLargePage, rounded);
+    void* block = AllocateLarge(bytes);
     if (!block) return false;
-    if (rounded >= kLargePage) madvise(block, rounded, MADV_HUGEPAGE); // a hint only
     walkArena = static_cast<unsigned char*>(block);
     Lay(rootGrid, walkArena, 0, *this);
     walkRoot = reinterpret_cast<const WalkGrid*>(walkArena);
@@ -107,7 +99,7 @@ bool VozazEvu::LayOutWalk() {
 }
 
 void VozazEvu::DropWalk() {
-    std::free(walkArena);
+    FreeLarge(walkArena);
     walkArena = nullptr;
     walkRoot = nullptr;
     rootGrid.walk = nullptr;
