@@ -16,8 +16,6 @@ namespace {
 constexpr float kQueryLimit = 1e28f;
 // No pruning of far hits (first-hit and all-hits queries).
 constexpr float kNoPruning = 3e38f;
-// How many faces of a cell list the walk fetches ahead of the one it tests.
-constexpr int kPrefetchAhead = 4;
 // Cell crossing distance along an axis the ray does not move on.
 constexpr float kNoCrossing = 1e25f;
 
