@@ -29,6 +29,15 @@ size_t BytesOf(const VoxelGrid& g) {
     return bytes;
 }
 
+// Whether every grid's quads and offsets fit the int fields of its header and cells.
+bool Addressable(const VoxelGrid& g) {
+    constexpr size_t kMax = 0x7FFFFFFF;
+    if (HeaderAndCells(g) > kMax || QuadsOf(g) > kMax) return false;
+    for (int i = 0; i < g.cellCount; ++i)
+        if (const Cell* c = g.cells[i]; c && c->subGrid && !Addressable(*c->subGrid)) return false;
+    return true;
+}
+
 void FillQuad(FaceQuad& q, const Cell& c, int first, const VozazEvu& acc) {
     const FaceRecord* records = acc.Faces();
     for (int lane = 0; lane < 4; ++lane) {
@@ -88,8 +97,8 @@ bool VozazEvu::LayOutWalk() {
     DropWalk();
     if (!rootGrid.cells) return true;
     const size_t bytes = BytesOf(rootGrid);
-    // The sub-grid links count in grid headers.
-    if (bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF)) return false;
+    // Sub-grid links count in grid headers; quads and offsets within a grid in ints.
+    if (bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF) || !Addressable(rootGrid)) return false;
     void* block = AllocateLarge(bytes);
     if (!block) return false;
     walkArena = static_cast<unsigned char*>(block);
