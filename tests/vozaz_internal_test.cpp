@@ -377,6 +377,39 @@ TEST(VozazQuery, FirstHitTriesTheRememberedCellFirst) {
     EXPECT_EQ(hit.cell, remembered);
 }
 
+TEST(VozazQuery, TheRememberedCellLeavesWhatItSkipsToTheWalk) {
+    // Two cells along z meeting at z = 2, where the square of a hidden object
+    // sits in both lists.
+    Scene s;
+    Mesh* m = s.NewMesh();
+    AddSquare(*m, 0.0f);
+    AddSquare(*m, 4.0f);
+    RenderInstance* a = s.AddMesh(m, false);
+    INode* ghost = s.NewNode();
+    ghost->SetPrimaryVisibility(0);
+    Mesh* mid = s.NewMesh();
+    AddSquare(*mid, 2.0f);
+    s.Add(mid, ghost);
+    VozazEvu acc;
+    acc.Build(&s.rgc);
+    const VoxelGrid& root = acc.RootGrid();
+    ASSERT_EQ(root.cellCount, 2);
+    ASSERT_EQ(root.nz, 2);
+    RapidHitData hit;
+    Ray r = UpRay();
+    ASSERT_EQ(acc.Intersect(r, &hit, 0, false), 1);
+    EXPECT_FLOAT_EQ(hit.t, 5.0f);
+    ASSERT_EQ(hit.cell, root.cells[0]);
+    // The remembered lower cell skips the excluded node and the hidden square
+    // without marking them tested; the walk passes that cell by and finds the
+    // hidden square (the object test is off) in the upper one.
+    hit.excludeNode = a->nodeID;
+    Ray again = UpRay();
+    ASSERT_EQ(acc.Intersect(again, &hit, 0, false), 1);
+    EXPECT_FLOAT_EQ(hit.t, 7.0f);
+    EXPECT_EQ(hit.cell, root.cells[1]);
+}
+
 TEST(VozazQuery, ExclusionsAndTheObjectTest) {
     Scene s;
     Mesh* m = s.NewMesh();

@@ -29,13 +29,6 @@ struct SavedHit {
     Point3 bary;
 };
 
-// What the triangle test reports of a hit.
-struct TriangleHit {
-    float t;
-    float w0, w1, w2;
-    int back;
-};
-
 // Outcome of the faces of one leaf cell for the walk.
 enum class LeafOutcome { None, Hit, StopFirst };
 
@@ -84,10 +77,11 @@ struct QuadHits {
     int back[4];
 };
 
-// The triangle test of HitTriangle on the four faces of a quad at once, with
-// the same operations in the same order in every lane, so each lane gives
-// exactly the answer of the single-face test. Bit l of the result is set when
-// face l is hit.
+// The triangle test on the four faces of a quad at once: every lane does the
+// written test's operations in its order (no fused multiply-adds: see
+// vozaz.cmake), so each lane gives the figures of the test on that one face.
+// Every condition is evaluated and combined, so the usual answer (no hit)
+// costs one branch. Bit l of the result is set when face l is hit.
 inline int HitQuad(const RayLanes& r, const FaceQuad& q, bool flip, I4 twoSided, float beyond, QuadHits& h) {
     const F4 p0x = LoadF4(q.p0[0]), p0y = LoadF4(q.p0[1]), p0z = LoadF4(q.p0[2]);
     const float(*first)[4] = flip ? q.e2 : q.e1;
@@ -99,14 +93,21 @@ inline int HitQuad(const RayLanes& r, const FaceQuad& q, bool flip, I4 twoSided,
     const F4 nz = e1x * e2y - e1y * e2x;
     const F4 d = nx * r.dx + ny * r.dy + nz * r.dz;
     const F4 zero = Splat(0.0f), one = Splat(1.0f);
+    // Front when d < 0; the back of a two-sided face when d > 0, with N and d
+    // negated (which leaves t as it is). A one-sided back, or a ray in the
+    // face's plane (no single point), is no hit.
     const I4 front = d < zero;
     I4 ok = front | ((d > zero) & twoSided);
     const F4 t = (nx * (p0x - r.ox) + ny * (p0y - r.oy) + nz * (p0z - r.oz)) / d;
+    // A nearest search drops a hit at or beyond its best so far: it would be
+    // recorded, then replaced by the saved best anyway.
     ok &= (t >= zero) & (t < Splat(beyond)) & (t <= Splat(kQueryLimit));
 
     const F4 wx = r.ox + r.dx * t - p0x;
     const F4 wy = r.oy + r.dy * t - p0y;
     const F4 wz = r.oz + r.dz * t - p0z;
+    // The axis of the largest |N| component (ties to the lower axis); only
+    // that component of each cross product is used.
     const F4 ax = Abs(nx), ay = Abs(ny), az = Abs(nz);
     const I4 xOverY = ax >= ay;
     const I4 kx = xOverY & (ax >= az);
@@ -169,13 +170,15 @@ struct QueryContext {
     int tested = 0;
     int hits = 0;
 
-    bool TestFace(const FaceRecord& r, float beyond);
     void Record(float t, int back, const ObjectRecord& o, int face, float w0, float w1, float w2);
     Cell* TestRememberedCell(Cell* cell);
     const unsigned char* arena;
+    const CellQuads* cellQuads;
+    size_t cellQuadsMask;
 
     Cell* Walk(const WalkGrid& grid, float limit);
-    LeafOutcome TestLeaf(const FaceQuad* quad, int count, float& current, SavedHit& saved, bool& haveSaved);
+    LeafOutcome TestLeaf(const FaceQuad* quad, int count, float& current, SavedHit& saved, bool& haveSaved,
+                         bool hideHidden, int excludeOnly);
 };
 
 void QueryContext::Record(float t, int back, const ObjectRecord& o, int face, float w0, float w1, float w2) {
@@ -196,77 +199,25 @@ void QueryContext::Record(float t, int back, const ObjectRecord& o, int face, fl
     rec->bary = Point3(w0, w1, w2);
 }
 
-// The triangle test of a face whose test vertices are P0, P0 + e1, P0 + e2.
-// Every condition is evaluated and the results combined, so that the usual
-// answer (no hit) costs one well-predicted branch instead of several random
-// ones; the arithmetic is the written test's, operation for operation.
-inline bool HitTriangle(const Point3& origin, const Point3& dir, const Point3& p0, const Point3& e1,
-                        const Point3& e2, bool twoSided, float beyond, TriangleHit& h) {
-    const Point3 n = CrossProd(e1, e2);
-    const float d = DotProd(n, dir);
-    // Front when d < 0; the back of a two-sided face when d > 0, with N and d
-    // negated (which leaves t as it is). A one-sided back, or a ray in the
-    // face's plane (no single point), is no hit.
-    const bool front = d < 0.0f;
-    bool ok = front | ((d > 0.0f) & twoSided);
-    const float t = DotProd(n, p0 - origin) / d;
-    // A nearest search drops a hit at or beyond its best so far: it would be
-    // recorded, then replaced by the saved best anyway.
-    ok &= (t >= 0.0f) & (t < beyond) & (t <= kQueryLimit);
-
-    const Point3 w = origin + dir * t - p0;
-    // The axis of the largest |N| component (ties to the lower axis); only
-    // that component of each cross product is used.
-    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-    const int k = ax >= ay ? (ax >= az ? 0 : 2) : (ay >= az ? 1 : 2);
-    const float nk = k == 0 ? n.x : (k == 1 ? n.y : n.z);
-    const float a1 =
-        k == 0 ? w.y * e2.z - w.z * e2.y : (k == 1 ? w.z * e2.x - w.x * e2.z : w.x * e2.y - w.y * e2.x);
-    const float a2 =
-        k == 0 ? e1.y * w.z - e1.z * w.y : (k == 1 ? e1.z * w.x - e1.x * w.z : e1.x * w.y - e1.y * w.x);
-    const float w1 = a1 / nk;
-    const float w2 = a2 / nk;
-    const float w0 = 1.0f - w1 - w2;
-    ok &= (nk != 0.0f) & !(w1 < 0.0f) & !(w1 > 1.0f) & !(w0 < 0.0f) & !(w0 > 1.0f) & !(w0 + w1 > 1.0f);
-    if (!ok) return false;
-    h = TriangleHit{t, w0, w1, w2, front ? 0 : 1};
-    return true;
-}
-
-bool QueryContext::TestFace(const FaceRecord& r, float beyond) {
-    Point3 p0 = r.world[0];
-    Point3 x1 = r.world[1];
-    Point3 x2 = r.world[2];
-    if (r.insideOut) std::swap(p0, x2);
-    if (flip) std::swap(x1, x2);
-    TriangleHit h;
-    if (!HitTriangle(origin, dir, p0, x1 - p0, x2 - p0, r.twoSided != 0, beyond, h)) return false;
-    Record(h.t, h.back, *r.object, r.face, h.w0, h.w1, h.w2);
-    return true;
-}
-
 Cell* QueryContext::TestRememberedCell(Cell* cell) {
     if (cell->subGrid) return cell->subGrid->walk ? Walk(*cell->subGrid->walk, kQueryLimit) : nullptr;
-    bool any = false;
-    for (int i = 0; i < cell->count; ++i) {
-        const int g = cell->faces[i];
-        const FaceRecord& r = faces[g];
-        if (r.hitProperty == 0) continue;
-        if (r.nodeID == excludeNode) continue;
-        if (buffer[g] == stamp) continue;
-        buffer[g] = stamp;
-        ++tested;
-        if (!TestFace(r, kNoPruning)) continue;
-        ++hits;
-        any = true;
-        if (!allHits) return cell;
-    }
-    return any ? cell : nullptr;
+    // Here the hidden faces are skipped whatever the object test says, and the
+    // excluded node is skipped whole whatever the excluded face says.
+    const FaceQuad* quads = FindQuads(cellQuads, cellQuadsMask, cell);
+    if (!quads) return nullptr;
+    float current = kQueryLimit;
+    SavedHit saved{};
+    bool haveSaved = false;
+    const LeafOutcome outcome = TestLeaf(quads, cell->count, current, saved, haveSaved, true, -1);
+    return outcome == LeafOutcome::None ? nullptr : cell;
 }
 
 // Kept out of the walk's loop, whose stepping state then stays in registers.
+// hideHidden: skip the faces of objects whose hit property is 0; faces of the
+// excluded node are skipped when excludeOnly is -1 or their face index.
 __attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* quad, int count, float& current,
-                                                             SavedHit& saved, bool& haveSaved) {
+                                                             SavedHit& saved, bool& haveSaved,
+                                                             bool hideHidden, int excludeOnly) {
     const bool pruneNearest = !allHits && !stopFirst;
     const int quadCount = (count + 3) >> 2;
     const int tailLanes = (count & 3) ? (1 << (count & 3)) - 1 : 0xF;
@@ -275,20 +226,23 @@ __attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* qua
     LeafOutcome outcome = LeafOutcome::None;
     for (int qi = 0; qi < quadCount; ++qi) {
         const FaceQuad& q = quad[qi];
-        // A face is tested at most once per ray: the lanes already stamped by
-        // this ray drop out. The exclusions are fixed for the whole walk, so a
-        // face may be stamped before they are checked.
+        // The filters come first: a face they skip keeps its buffer byte, so
+        // that the walk after the remembered cell, whose filters differ, still
+        // tests it.
         int live = qi + 1 == quadCount ? tailLanes : 0xF;
-        for (int lane = 0; lane < 4; ++lane) {
-            unsigned char& b = buf[q.g[lane]];
-            live &= ~(int(b == st) << lane);
-            b = st;
-        }
         const I4 flags = LoadI4(q.flags);
         const I4 excluded = (LoadI4(q.nodeID) == Splat(excludeNode)) &
-                            ((Splat(excludeFace) == Splat(-1)) | (LoadI4(q.face) == Splat(excludeFace)));
+                            ((Splat(excludeOnly) == Splat(-1)) | (LoadI4(q.face) == Splat(excludeOnly)));
         live &= ~Bits(excluded);
-        if (objectTest) live &= ~Bits((flags & Splat(FaceQuad::kHidden)) != Splat(0));
+        if (hideHidden) live &= ~Bits((flags & Splat(FaceQuad::kHidden)) != Splat(0));
+        // A face is tested at most once per ray: the lanes already stamped by
+        // this ray drop out.
+        for (int lane = 0; lane < 4; ++lane) {
+            unsigned char& b = buf[q.g[lane]];
+            const bool mine = (live >> lane) & 1;
+            live &= ~(int(b == st) << lane);
+            b = mine ? st : b;
+        }
         if (live == 0) continue;
         tested += kLanesSet[live];
 
@@ -408,7 +362,8 @@ Cell* QueryContext::Walk(const WalkGrid& grid, float limit) {
                     }
                 }
             } else {
-                switch (TestLeaf(grid.Quads() + wc.at, wc.count, current, saved, haveSaved)) {
+                switch (TestLeaf(grid.Quads() + wc.at, wc.count, current, saved, haveSaved, objectTest,
+                                 excludeFace)) {
                 case LeafOutcome::StopFirst:
                     return cells[index];
                 case LeafOutcome::Hit:
@@ -471,6 +426,8 @@ int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTes
     q.excludeNode = hit->excludeNode;
     q.excludeFace = hit->excludeFace;
     q.arena = walkArena;
+    q.cellQuads = cellQuads;
+    q.cellQuadsMask = cellQuadsMask;
 
     if (useRemembered && q.TestRememberedCell(hit->cell)) return 1;
     if (!walkRoot) return 0;

@@ -29,6 +29,7 @@ class VozazEvu;
 class VoxelGrid;
 struct QueryContext;
 struct WalkGrid;
+struct CellQuads;
 
 // One cell of a voxel grid: either a list of global face indices or a finer
 // grid (sub-grid) that replaces the list.
@@ -228,6 +229,8 @@ private:
     VoxelGrid rootGrid;
     unsigned char* walkArena; // the tree as the walk reads it (see WalkLayout.h)
     const WalkGrid* walkRoot;
+    CellQuads* cellQuads; // where each leaf cell's quads sit (see WalkLayout.h)
+    size_t cellQuadsMask;
     ObjectRecord* objects;
     int objectCount;
     FaceRecord* faces;
