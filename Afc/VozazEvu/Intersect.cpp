@@ -173,8 +173,6 @@ struct QueryContext {
     void Record(float t, int back, const ObjectRecord& o, int face, float w0, float w1, float w2);
     Cell* TestRememberedCell(Cell* cell);
     const unsigned char* arena;
-    const CellQuads* cellQuads;
-    size_t cellQuadsMask;
 
     Cell* Walk(const WalkGrid& grid, float limit);
     LeafOutcome TestLeaf(const FaceQuad* quad, int count, float& current, SavedHit& saved, bool& haveSaved,
@@ -203,7 +201,7 @@ Cell* QueryContext::TestRememberedCell(Cell* cell) {
     if (cell->subGrid) return cell->subGrid->walk ? Walk(*cell->subGrid->walk, kQueryLimit) : nullptr;
     // Here the hidden faces are skipped whatever the object test says, and the
     // excluded node is skipped whole whatever the excluded face says.
-    const FaceQuad* quads = FindQuads(cellQuads, cellQuadsMask, cell);
+    const FaceQuad* quads = VoxelGrid::QuadsOf(cell);
     if (!quads) return nullptr;
     float current = kQueryLimit;
     SavedHit saved{};
@@ -426,11 +424,9 @@ int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTes
     q.excludeNode = hit->excludeNode;
     q.excludeFace = hit->excludeFace;
     q.arena = walkArena;
-    q.cellQuads = cellQuads;
-    q.cellQuadsMask = cellQuadsMask;
 
-    if (useRemembered && q.TestRememberedCell(hit->cell)) return 1;
     if (!walkRoot) return 0;
+    if (useRemembered && q.TestRememberedCell(hit->cell)) return 1;
     if (Cell* r = q.Walk(*walkRoot, kQueryLimit)) {
         hit->cell = r;
         return 1;

@@ -2,6 +2,7 @@
 // lists and the refinement of crowded cells into finer grids.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <new>
 #include "VozazEvu/GridMath.h"
 #include "VozazEvu/LargeBlock.h"
@@ -43,12 +44,24 @@ Cell::~Cell() {
     count = 0;
 }
 
+// Each cell sits in a slot with what the walk's layout keeps beside it, in
+// the same cache line; a cell's address is its slot's.
+struct CellSlot {
+    Cell cell;
+    const FaceQuad* quads = nullptr;
+};
+static_assert(std::is_standard_layout_v<CellSlot>, "a cell's address is its slot's");
+
 struct VoxelGrid::CellBlock {
     static constexpr int kCells = 64;
-    Cell cells[kCells];
+    CellSlot slots[kCells];
     int used = 0;
     CellBlock* next = nullptr;
 };
+
+const FaceQuad*& VoxelGrid::QuadsOf(const Cell* c) {
+    return reinterpret_cast<CellSlot*>(const_cast<Cell*>(c))->quads;
+}
 
 VoxelGrid::VoxelGrid()
     : owner(nullptr), nx(0), ny(0), nz(0), cellSize(0.0f, 0.0f, 0.0f), maxDepth(0), maxFacesPerVoxel(0),
@@ -66,7 +79,7 @@ Cell* VoxelGrid::NewCell() {
         block->next = cellBlocks;
         cellBlocks = block;
     }
-    return &cellBlocks->cells[cellBlocks->used++];
+    return &cellBlocks->slots[cellBlocks->used++].cell;
 }
 
 void VoxelGrid::FreeCells() {

@@ -94,8 +94,8 @@ constexpr int kParamDefaults[3] = {3, 20, 30};
 } // namespace
 
 VozazEvu::VozazEvu()
-    : walkArena(nullptr), walkRoot(nullptr), cellQuads(nullptr), cellQuadsMask(0), objects(nullptr),
-      objectCount(0), faces(nullptr), faceCount(0), pblock(nullptr), built(0) {
+    : walkArena(nullptr), walkRoot(nullptr), objects(nullptr), objectCount(0), faces(nullptr), faceCount(0),
+      pblock(nullptr), built(0) {
     IParamBlock* block = CreateParameterBlock(kParamDesc, 3, kParamVersion);
     MakeRefByID(FOREVER, 0, block);
     if (pblock)

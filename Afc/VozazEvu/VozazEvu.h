@@ -29,7 +29,7 @@ class VozazEvu;
 class VoxelGrid;
 struct QueryContext;
 struct WalkGrid;
-struct CellQuads;
+struct FaceQuad;
 
 // One cell of a voxel grid: either a list of global face indices or a finer
 // grid (sub-grid) that replaces the list.
@@ -124,6 +124,10 @@ public:
     int cellCount;
     Box3 bounds;
     const WalkGrid* walk; // this grid as the walk reads it; null before the layout
+
+    // Where the walk's copy of leaf cell c's list sits, kept beside the cell
+    // (set by the layout): a first-hit query starts from the cell it remembers.
+    static const FaceQuad*& QuadsOf(const Cell* c);
 
 private:
     Cell* NewCell();
@@ -229,8 +233,6 @@ private:
     VoxelGrid rootGrid;
     unsigned char* walkArena; // the tree as the walk reads it (see WalkLayout.h)
     const WalkGrid* walkRoot;
-    CellQuads* cellQuads; // where each leaf cell's quads sit (see WalkLayout.h)
-    size_t cellQuadsMask;
     ObjectRecord* objects;
     int objectCount;
     FaceRecord* faces;

@@ -10,18 +10,6 @@ size_t RoundUp(size_t n, size_t to) {
     return (n + to - 1) / to * to;
 }
 
-// Leaf cells with faces, sub-grids included.
-size_t LeavesOf(const VoxelGrid& g) {
-    size_t leaves = 0;
-    for (int i = 0; i < g.cellCount; ++i) {
-        if (const Cell* c = g.cells[i]; c && c->subGrid)
-            leaves += LeavesOf(*c->subGrid);
-        else if (c && c->count > 0)
-            ++leaves;
-    }
-    return leaves;
-}
-
 size_t QuadsOf(const VoxelGrid& g) {
     size_t quads = 0;
     for (int i = 0; i < g.cellCount; ++i)
@@ -70,23 +58,8 @@ void FillQuad(FaceQuad& q, const Cell& c, int first, const VozazEvu& acc) {
     }
 }
 
-// Where the layout writes: the block and the table of leaf cells.
-struct Layout {
-    unsigned char* block;
-    CellQuads* table;
-    size_t mask;
-    const VozazEvu& acc;
-
-    void Note(const Cell* c, const FaceQuad* quads) {
-        size_t slot = CellSlot(c, mask);
-        while (table[slot].cell) slot = (slot + 1) & mask;
-        table[slot] = CellQuads{c, quads};
-    }
-};
-
 // Writes grid g at block + at and its sub-grids after it; returns the end.
-size_t Lay(VoxelGrid& g, size_t at, Layout& out) {
-    unsigned char* const block = out.block;
+size_t Lay(VoxelGrid& g, unsigned char* block, size_t at, const VozazEvu& acc) {
     auto* header = new (block + at) WalkGrid;
     header->bounds = g.bounds;
     header->cellSize = g.cellSize;
@@ -109,12 +82,12 @@ size_t Lay(VoxelGrid& g, size_t at, Layout& out) {
         if (c->subGrid) {
             w.count = WalkCell::kSubGrid;
             w.at = int(end / sizeof(WalkGrid));
-            end = Lay(*c->subGrid, end, out);
+            end = Lay(*c->subGrid, block, end, acc);
             continue;
         }
         w.count = c->count;
-        if (c->count > 0) out.Note(c, quads + quad);
-        for (int f = 0; f < c->count; f += 4) FillQuad(quads[quad++], *c, f, out.acc);
+        VoxelGrid::QuadsOf(c) = quads + quad;
+        for (int f = 0; f < c->count; f += 4) FillQuad(quads[quad++], *c, f, acc);
     }
     return end;
 }
@@ -127,20 +100,10 @@ bool VozazEvu::LayOutWalk() {
     const size_t bytes = BytesOf(rootGrid);
     // Sub-grid links count in grid headers; quads and offsets within a grid in ints.
     if (bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF) || !Addressable(rootGrid)) return false;
-    // At most half the table's slots in use keeps the probes short.
-    size_t slots = 1;
-    while (slots < 2 * LeavesOf(rootGrid)) slots *= 2;
     void* block = AllocateLarge(bytes);
-    cellQuads = NewLargeArray<CellQuads>(slots);
-    if (!block || !cellQuads) {
-        FreeLarge(block);
-        DropWalk();
-        return false;
-    }
+    if (!block) return false;
     walkArena = static_cast<unsigned char*>(block);
-    cellQuadsMask = slots - 1;
-    Layout out{walkArena, cellQuads, cellQuadsMask, *this};
-    Lay(rootGrid, 0, out);
+    Lay(rootGrid, walkArena, 0, *this);
     walkRoot = reinterpret_cast<const WalkGrid*>(walkArena);
     return true;
 }
@@ -150,7 +113,4 @@ void VozazEvu::DropWalk() {
     walkArena = nullptr;
     walkRoot = nullptr;
     rootGrid.walk = nullptr;
-    FreeLarge(cellQuads);
-    cellQuads = nullptr;
-    cellQuadsMask = 0;
 }

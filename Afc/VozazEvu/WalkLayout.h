@@ -5,7 +5,6 @@
 // grid finds everything it reads next to each other, and the leaf lists are
 // streamed instead of gathered from the face table.
 #include <cstddef>
-#include <cstdint>
 #include "VozazEvu/VozazEvu.h"
 
 // What the walk reads of one cell.
@@ -51,24 +50,3 @@ struct alignas(64) WalkGrid {
     }
 };
 static_assert(sizeof(WalkGrid) == 64, "a grid header is one cache line");
-
-// Where the quads of each leaf cell with faces sit, found from the cell itself:
-// the test of the cell a first-hit query remembers starts from a Cell of the
-// tree. Open addressing on the cell's address; a free slot has no cell.
-struct CellQuads {
-    const Cell* cell = nullptr;
-    const FaceQuad* quads = nullptr;
-};
-
-inline size_t CellSlot(const Cell* c, size_t mask) {
-    return size_t((uint64_t(reinterpret_cast<uintptr_t>(c)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
-// The quads of leaf cell c; null when the table does not hold it.
-inline const FaceQuad* FindQuads(const CellQuads* table, size_t mask, const Cell* c) {
-    if (!table) return nullptr;
-    for (size_t slot = CellSlot(c, mask);; slot = (slot + 1) & mask) {
-        if (table[slot].cell == c) return table[slot].quads;
-        if (!table[slot].cell) return nullptr;
-    }
-}
