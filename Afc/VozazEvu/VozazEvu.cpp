@@ -65,7 +65,7 @@ inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
 }
 
 // A face buffer: one byte per face and a spare one, which the unused lanes of
-// a face quad stamp.
+// a face quad read (it stays 0, never a stamp).
 unsigned char* NewFaceBuffer(int faceCount) {
     return new (std::nothrow) unsigned char[size_t(faceCount) + 1]();
 }
@@ -94,8 +94,8 @@ constexpr int kParamDefaults[3] = {3, 20, 30};
 } // namespace
 
 VozazEvu::VozazEvu()
-    : walkArena(nullptr), walkRoot(nullptr), objects(nullptr), objectCount(0), faces(nullptr), faceCount(0),
-      pblock(nullptr), built(0) {
+    : walkArena(nullptr), objects(nullptr), objectCount(0), faces(nullptr), faceCount(0), pblock(nullptr),
+      built(0) {
     IParamBlock* block = CreateParameterBlock(kParamDesc, 3, kParamVersion);
     MakeRefByID(FOREVER, 0, block);
     if (pblock)

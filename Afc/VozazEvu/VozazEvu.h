@@ -231,8 +231,8 @@ private:
     int ReadParam(int id) const;
 
     VoxelGrid rootGrid;
-    unsigned char* walkArena; // the tree as the walk reads it (see WalkLayout.h)
-    const WalkGrid* walkRoot;
+    // The tree as the walk reads it (see WalkLayout.h), the root grid first.
+    unsigned char* walkArena;
     ObjectRecord* objects;
     int objectCount;
     FaceRecord* faces;

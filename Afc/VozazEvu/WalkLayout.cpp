@@ -1,7 +1,6 @@
 // Copies the finished voxel tree into the walk's block (see WalkLayout.h).
 #include "VozazEvu/WalkLayout.h"
 #include "VozazEvu/LargeBlock.h"
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -21,20 +20,15 @@ size_t HeaderAndCells(const VoxelGrid& g) {
     return RoundUp(sizeof(WalkGrid) + sizeof(WalkCell) * size_t(g.cellCount), alignof(FaceQuad));
 }
 
-// Bytes of a grid's part of the block, sub-grids included.
-size_t BytesOf(const VoxelGrid& g) {
-    size_t bytes = RoundUp(HeaderAndCells(g) + sizeof(FaceQuad) * QuadsOf(g), sizeof(WalkGrid));
-    for (int i = 0; i < g.cellCount; ++i)
-        if (const Cell* c = g.cells[i]; c && c->subGrid) bytes += BytesOf(*c->subGrid);
-    return bytes;
-}
-
-// Whether every grid's quads and offsets fit the int fields of its header and cells.
-bool Addressable(const VoxelGrid& g) {
+// Adds the bytes of a grid's part of the block, sub-grids included; false
+// when a grid's quads or offsets do not fit the int fields of its header and cells.
+bool Measure(const VoxelGrid& g, size_t& bytes) {
     constexpr size_t kMax = 0x7FFFFFFF;
-    if (HeaderAndCells(g) > kMax || QuadsOf(g) > kMax) return false;
+    const size_t head = HeaderAndCells(g), quads = QuadsOf(g);
+    if (head > kMax || quads > kMax) return false;
+    bytes += RoundUp(head + sizeof(FaceQuad) * quads, sizeof(WalkGrid));
     for (int i = 0; i < g.cellCount; ++i)
-        if (const Cell* c = g.cells[i]; c && c->subGrid && !Addressable(*c->subGrid)) return false;
+        if (const Cell* c = g.cells[i]; c && c->subGrid && !Measure(*c->subGrid, bytes)) return false;
     return true;
 }
 
@@ -97,20 +91,18 @@ size_t Lay(VoxelGrid& g, unsigned char* block, size_t at, const VozazEvu& acc) {
 bool VozazEvu::LayOutWalk() {
     DropWalk();
     if (!rootGrid.cells) return true;
-    const size_t bytes = BytesOf(rootGrid);
-    // Sub-grid links count in grid headers; quads and offsets within a grid in ints.
-    if (bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF) || !Addressable(rootGrid)) return false;
+    size_t bytes = 0;
+    // Sub-grid links count in grid headers, in ints too.
+    if (!Measure(rootGrid, bytes) || bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF)) return false;
     void* block = AllocateLarge(bytes);
     if (!block) return false;
     walkArena = static_cast<unsigned char*>(block);
     Lay(rootGrid, walkArena, 0, *this);
-    walkRoot = reinterpret_cast<const WalkGrid*>(walkArena);
     return true;
 }
 
 void VozazEvu::DropWalk() {
     FreeLarge(walkArena);
     walkArena = nullptr;
-    walkRoot = nullptr;
     rootGrid.walk = nullptr;
 }

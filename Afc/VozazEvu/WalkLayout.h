@@ -20,7 +20,8 @@ struct WalkCell {
 // test vertex P0 and the edges to its other two test vertices (the inside-out
 // order applied, the query's flip not), then what the filters read. A list of
 // n faces takes (n + 3) / 4 quads; the unused lanes of the last one carry the
-// spare face index (the face count), whose buffer byte nobody reads.
+// spare face index (the face count), whose buffer byte is read but never
+// stamped.
 struct alignas(16) FaceQuad {
     static constexpr int kTwoSided = 1;
     static constexpr int kHidden = 2; // the object's hit property is 0
