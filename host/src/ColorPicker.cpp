@@ -52,6 +52,7 @@ public:
     void Attach(HWND w) { window_ = w; }
     void CreateControls();
     void OnSpinnerChange(int id, bool dragging);
+    void OnSpinnerButtonUp(bool cancelled);
     void OnCommand(int id);
     void Paint(HDC dc);
     void TellDestroyed();
@@ -66,6 +67,8 @@ private:
     DWORD color_;
     DWORD original_;
     int hsv_[3] = {};
+    // The last change came from a drag, so the drag's end is a change of its own.
+    bool liveChange_ = false;
     std::array<ISpinnerControl*, ChannelCount> spinners_{};
 };
 
@@ -140,8 +143,16 @@ void Picker::OnSpinnerChange(int id, bool dragging) {
         if (hsv_[1] == 0) hsv_[0] = hue; // a grey has no hue of its own: keep the one shown
     }
     ShowChannels();
+    liveChange_ = dragging;
     // Last: the client may destroy the picker from its callback.
     if (callback_) callback_->ColorChanged(color_, dragging ? FALSE : TRUE);
+}
+
+void Picker::OnSpinnerButtonUp(bool cancelled) {
+    // A cancelled drag already reported the colour it put back.
+    const bool report = liveChange_ && !cancelled;
+    liveChange_ = false;
+    if (report && callback_) callback_->ColorChanged(color_, TRUE);
 }
 
 void Picker::Close(bool accept) {
@@ -217,6 +228,9 @@ LRESULT CALLBACK PickerProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lPa
         return OnPaint(w);
     case CC_SPINNER_CHANGE:
         if (Picker* p = PickerOf(w)) p->OnSpinnerChange(LOWORD(wParam), HIWORD(wParam) != 0);
+        return 0;
+    case CC_SPINNER_BUTTONUP:
+        if (Picker* p = PickerOf(w)) p->OnSpinnerButtonUp(HIWORD(wParam) != 0);
         return 0;
     case WM_COMMAND:
         if (Picker* p = PickerOf(w); p && HIWORD(wParam) == BN_CLICKED) p->OnCommand(LOWORD(wParam));
