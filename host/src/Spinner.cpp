@@ -157,7 +157,8 @@ LRESULT OnLButtonDown(HWND w, int y) {
 
 LRESULT OnMouseMove(HWND w, int y) {
     SpinnerState* s = State(w);
-    if (!s || s->press == Press::None || y == s->pressY) return 0;
+    if (!s || s->press == Press::None) return 0;
+    if (s->press == Press::Pressed && y == s->pressY) return 0; // not a drag yet
     s->press = Press::Dragging;
     const float v = Limit(*s, s->startValue + float(s->pressY - y) * s->scale);
     if (Store(w, v)) NotifyChange(w, true);
