@@ -387,6 +387,32 @@ TEST_F(CustomControlsTest, CheckAndPushButtons) {
     EXPECT_EQ(lock_->GetHighlightColor(), RGB(255, 214, 98));
 }
 
+TEST_F(CustomControlsTest, TooltipShowsWhileTheMouseIsOnTheButton) {
+    // Tips are top-level windows of their own (owned by the dialog, as a
+    // popup made over a child is owned by the child's top-level window).
+    auto tips = [&](bool visibleOnly) {
+        std::vector<HWND> found;
+        for (HWND w = GetWindow(dialog_, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            char name[32] = {};
+            GetClassNameA(w, name, sizeof name);
+            if (std::string(name) == TOOLTIPS_CLASSA && (!visibleOnly || IsWindowVisible(w)))
+                found.push_back(w);
+        }
+        return found;
+    };
+    EXPECT_EQ(tips(false).size(), 2u);
+    EXPECT_TRUE(tips(true).empty());
+    SendMouseInput(WM_MOUSEMOVE, Centre(Item(kLock)));
+    const std::vector<HWND> shown = tips(true);
+    ASSERT_EQ(shown.size(), 1u);
+    char text[16] = {};
+    GetWindowTextA(shown[0], text, sizeof text);
+    EXPECT_STREQ(text, "Lock");
+    lock_->SetTooltip(FALSE, nullptr);
+    EXPECT_FALSE(IsWindow(shown[0]));
+    EXPECT_EQ(tips(false).size(), 1u);
+}
+
 TEST_F(CustomControlsTest, ScreenshotShowsTheControls) {
     TypeText(Item(kName), "Emitter");
     lock_->SetCheck(TRUE);

@@ -51,6 +51,7 @@ std::string WindowText(HWND window) {
 void InitCustomControls(HINSTANCE hInst) {
     using namespace nimbrel::host::detail;
     customControlsInstance = hInst;
+    InitCommonControls(); // the buttons' tooltips
     RegisterCustEditClass(hInst);
     RegisterCustButtonClass(hInst);
     RegisterSpinnerClass(hInst);

@@ -64,10 +64,9 @@ void ShowInEdit(HWND w) {
     SpinnerState* s = State(w);
     if (!s || !s->edit || !IsWindow(s->edit)) return;
     char text[64];
-    if (s->isInt)
-        std::snprintf(text, sizeof text, "%d", int(s->value));
-    else
-        std::snprintf(text, sizeof text, "%.3f", double(s->value));
+    // An int spinner's value is whole already; "%.0f" also keeps values past
+    // the int range (the default limits) printable. Adding 0 turns -0 into 0.
+    std::snprintf(text, sizeof text, s->isInt ? "%.0f" : "%.3f", double(s->value) + 0.0);
     SetWindowTextA(s->edit, text);
 }
 
