@@ -115,7 +115,7 @@ TEST_F(ColorPickerTest, ChannelChangesAreLiveAndOkAccepts) {
     ASSERT_TRUE(ReadPng(png.c_str(), &shot));
     RECT frame;
     GetWindowRect(w, &frame);
-    POINT field{20, 40}; // the new colour's half of the colour field
+    POINT field{20, 100}; // the new colour's half of the colour field
     ClientToScreen(w, &field);
     EXPECT_EQ(shot.At(field.x - frame.left, field.y - frame.top), 0xFF7832u);
 
@@ -124,6 +124,29 @@ TEST_F(ColorPickerTest, ChannelChangesAreLiveAndOkAccepts) {
     EXPECT_EQ(callback_.log,
               (std::vector<std::string>{"changed FF6432", "changed FF6E32 live", "changed FF7832 live",
                                         "changed FF7832", "ok", "destroyed"}));
+}
+
+TEST_F(ColorPickerTest, HueAndSaturationFromTheColourField) {
+    ColorPicker* picker = CreateColorPicker(main_, RGB(200, 100, 50), nullptr, &callback_, "Key Color");
+    ASSERT_NE(picker, nullptr);
+    HWND w = picker->GetHWnd();
+    // The field spans hue across (2 per pixel) and saturation down (4 per
+    // pixel from full at the top); the value stays.
+    auto at = [&](int x, int y) {
+        POINT p{10 + x, 10 + y};
+        ClientToScreen(w, &p);
+        return p;
+    };
+    SendMouseInput(WM_LBUTTONDOWN, at(64, 16));
+    EXPECT_EQ(Field(picker, kHueEdit), "128");
+    SendMouseInput(WM_MOUSEMOVE, at(10, -30)); // held at the top edge
+    SendMouseInput(WM_LBUTTONUP, at(10, -30));
+    EXPECT_EQ(picker->GetColor(), RGB(200, 94, 0));
+    EXPECT_EQ(Field(picker, kHueEdit), "20");
+    EXPECT_EQ(Field(picker, kRedEdit), "200");
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(callback_.log,
+              (std::vector<std::string>{"changed 32C8C8 live", "changed C85E00 live", "changed C85E00"}));
 }
 
 TEST_F(ColorPickerTest, CancelPutsTheStartingColourBack) {

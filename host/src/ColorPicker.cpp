@@ -7,15 +7,22 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace nimbrel::host::detail;
 
 namespace {
 
 constexpr const char* kClass = "HostColorPicker";
-constexpr int kClientWidth = 322;
+constexpr int kClientWidth = 362;
 constexpr int kClientHeight = 128;
-constexpr RECT kColorField{10, 10, 100, 70};
+// Hue across (two hue steps per pixel), saturation down from full at the
+// top (four steps per pixel), shown at full value.
+constexpr RECT kHueSatField{10, 10, 138, 74};
+constexpr int kHuePerPixel = 2, kSatPerPixel = 4;
+// The current colour beside the colour the picker started from.
+constexpr RECT kColorField{10, 84, 138, 118};
 
 // The six channel rows: hue, saturation, value, red, green, blue.
 enum Channel { Hue, Sat, Val, Red, Green, Blue, ChannelCount };
@@ -53,6 +60,9 @@ public:
     void CreateControls();
     void OnSpinnerChange(int id, bool dragging);
     void OnSpinnerButtonUp(bool cancelled);
+    // The mouse in the hue-saturation field: press, move while pressed, release.
+    void OnFieldMouse(UINT message, POINT p);
+    void OnCaptureLost();
     void OnCommand(int id);
     void Paint(HDC dc);
     void TellDestroyed();
@@ -69,6 +79,7 @@ private:
     int hsv_[3] = {};
     // The last change came from a drag, so the drag's end is a change of its own.
     bool liveChange_ = false;
+    bool fieldPressed_ = false;
     std::array<ISpinnerControl*, ChannelCount> spinners_{};
 };
 
@@ -96,8 +107,8 @@ int Picker::ChannelValue(int c) const {
 void Picker::ShowChannels() {
     for (int c = 0; c < ChannelCount; ++c)
         if (spinners_[std::size_t(c)]) spinners_[std::size_t(c)]->SetValue(ChannelValue(c), FALSE);
-    RECT field = kColorField;
-    if (window_) InvalidateRect(window_, &field, FALSE);
+    for (RECT field : {kColorField, kHueSatField})
+        if (window_) InvalidateRect(window_, &field, FALSE);
 }
 
 void Picker::CreateControls() {
@@ -110,10 +121,10 @@ void Picker::CreateControls() {
         return c;
     };
     for (int c = 0; c < ChannelCount; ++c) {
-        const int x = c < Red ? 110 : 214;
+        const int x = c < Red ? 150 : 254;
         const int y = 10 + 26 * (c % 3);
         make("Static", kLabels[c], 0, x, y + 3, c < Red ? 38 : 40, 16, -1);
-        const int editX = c < Red ? 150 : 256;
+        const int editX = c < Red ? 190 : 296;
         HWND edit = make("CustEdit", "", WS_TABSTOP, editX, y, 44, 20, EditId(c));
         HWND spin = make("SpinnerControl", "", 0, editX + 44, y, 12, 20, SpinnerId(c));
         ISpinnerControl* s = GetISpinner(spin);
@@ -123,8 +134,8 @@ void Picker::CreateControls() {
         s->SetScale(1.0f);
         spinners_[std::size_t(c)] = s;
     }
-    make("Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 162, 94, 70, 24, IDOK);
-    make("Button", "Cancel", WS_TABSTOP, 242, 94, 70, 24, IDCANCEL);
+    make("Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 202, 94, 70, 24, IDOK);
+    make("Button", "Cancel", WS_TABSTOP, 282, 94, 70, 24, IDCANCEL);
     ShowChannels();
 }
 
@@ -155,6 +166,37 @@ void Picker::OnSpinnerButtonUp(bool cancelled) {
     if (report && callback_) callback_->ColorChanged(color_, TRUE);
 }
 
+void Picker::OnFieldMouse(UINT message, POINT p) {
+    if (message == WM_LBUTTONDOWN) {
+        if (!PtInRect(&kHueSatField, p)) return;
+        fieldPressed_ = true;
+        SetCapture(window_);
+    }
+    if (!fieldPressed_) return;
+    const bool released = message == WM_LBUTTONUP;
+    if (released) {
+        fieldPressed_ = false;
+        if (GetCapture() == window_) ReleaseCapture();
+    }
+    const int x = std::clamp(int(p.x), int(kHueSatField.left), int(kHueSatField.right) - 1);
+    const int y = std::clamp(int(p.y), int(kHueSatField.top), int(kHueSatField.bottom) - 1);
+    hsv_[0] = (x - kHueSatField.left) * kHuePerPixel;
+    hsv_[1] = std::max(0, 255 - (y - kHueSatField.top) * kSatPerPixel);
+    color_ = HSVtoRGB(hsv_[0], hsv_[1], hsv_[2]);
+    ShowChannels();
+    liveChange_ = !released;
+    if (callback_) callback_->ColorChanged(color_, released ? TRUE : FALSE);
+}
+
+void Picker::OnCaptureLost() {
+    if (!fieldPressed_) return;
+    // Taken away mid-press: the colour reached so far is where it ends.
+    fieldPressed_ = false;
+    const bool report = liveChange_;
+    liveChange_ = false;
+    if (report && callback_) callback_->ColorChanged(color_, TRUE);
+}
+
 void Picker::Close(bool accept) {
     HWND w = window_;
     HSVCallback* callback = callback_;
@@ -177,10 +219,41 @@ void Picker::OnCommand(int id) {
         Close(false);
 }
 
+void PaintHueSatField(HDC dc, int hue, int sat) {
+    const int width = kHueSatField.right - kHueSatField.left;
+    const int height = kHueSatField.bottom - kHueSatField.top;
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const DWORD c = HSVtoRGB(x * kHuePerPixel, std::max(0, 255 - y * kSatPerPixel), 255);
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+        }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // rows top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, kHueSatField.left, kHueSatField.top, DWORD(width), DWORD(height), 0, 0, 0,
+                      UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
+    // A small open square around the current hue and saturation.
+    const int mx = kHueSatField.left + std::min(width - 1, hue / kHuePerPixel);
+    const int my = kHueSatField.top + std::min(height - 1, (255 - sat) / kSatPerPixel);
+    RECT marker{mx - 3, my - 3, mx + 4, my + 4};
+    FrameRect(dc, &marker, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    WhiteRect3D(
+        dc,
+        RECT{kHueSatField.left - 1, kHueSatField.top - 1, kHueSatField.right + 1, kHueSatField.bottom + 1},
+        TRUE);
+}
+
 void Picker::Paint(HDC dc) {
     RECT client;
     GetClientRect(window_, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    PaintHueSatField(dc, hsv_[0], hsv_[1]);
     const int middle = (kColorField.left + kColorField.right) / 2;
     RECT now{kColorField.left, kColorField.top, middle, kColorField.bottom};
     RECT before{middle, kColorField.top, kColorField.right, kColorField.bottom};
@@ -234,6 +307,15 @@ LRESULT CALLBACK PickerProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_COMMAND:
         if (Picker* p = PickerOf(w); p && HIWORD(wParam) == BN_CLICKED) p->OnCommand(LOWORD(wParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        if (Picker* p = PickerOf(w))
+            p->OnFieldMouse(message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (Picker* p = PickerOf(w); p && reinterpret_cast<HWND>(lParam) != w) p->OnCaptureLost();
         return 0;
     case WM_CLOSE:
         if (Picker* p = PickerOf(w)) p->OnCommand(IDCANCEL);

@@ -1,7 +1,8 @@
 #pragma once
-// The host's modeless colour picker: hue, saturation and value and red,
-// green and blue as spinner fields (0 to 255 each), a colour field with the
-// new colour beside the one the picker started from, "OK" and "Cancel".
+// The host's modeless colour picker: a hue-saturation field to click or drag
+// in, hue, saturation and value and red, green and blue as spinner fields (0
+// to 255 each), a colour field with the new colour beside the one the picker
+// started from, "OK" and "Cancel".
 // Colours are packed as the platform's RGB (0x00BBGGRR).
 #include "host/Types.h"
 
@@ -10,9 +11,9 @@
 class HSVCallback {
 public:
     virtual ~HSVCallback() = default;
-    // Every change, live: while a spinner is dragged (buttonUp FALSE) and for
-    // every finished change (a typed value, an arrow click, the end of a drag,
-    // and the colour put back by Cancel).
+    // Every change, live: while a spinner or the mouse in the hue-saturation
+    // field is dragged (buttonUp FALSE) and for every finished change (a typed
+    // value, an arrow click, the end of a drag, and the colour put back by Cancel).
     virtual void ColorChanged(DWORD color, BOOL buttonUp) = 0;
     // "OK" (accept TRUE) or "Cancel" and the close box (accept FALSE); the
     // picker is destroyed right after.
