@@ -56,7 +56,7 @@ public:
     virtual void GetText(char* text, int maxLength) = 0;
     virtual void SetText(const char* text) = 0;
     virtual void SetText(int value) = 0;
-    // Three decimals.
+    // With `precision` decimals.
     virtual void SetText(float value, int precision = 3) = 0;
     // The number in the field; *valid (when given) says whether the whole text
     // was one number (an invalid text answers 0).
