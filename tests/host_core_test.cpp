@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 #include "host/Max.h"
+#include "platform/Windows.h"
 
 namespace {
 struct Recorder : TimeChangeCallback {
@@ -115,9 +116,64 @@ TEST(Assertion, ReportNamesTheSourceAndGoesOn) {
     EXPECT_EQ(reports, std::vector<std::string>{"Afc\\Gradient:42"});
 }
 
-TEST(ColorManager, ButtonColours) {
-    EXPECT_EQ(GetCustSysColor(15), RGB(192, 192, 192));
-    EXPECT_EQ(GetCustSysColor(16), RGB(128, 128, 128));
-    EXPECT_EQ(GetCustSysColor(20), RGB(255, 255, 255));
-    EXPECT_EQ(ColorMan()->GetColor(15), GetCustSysColor(15));
+TEST(ColorManager, HostColoursAreThePlatformsSystemColours) {
+    // A swatch painted in a host colour must match the dialog face behind it.
+    for (int i : {COLOR_MENU, COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT}) {
+        EXPECT_EQ(GetCustSysColor(i), GetSysColor(i)) << i;
+        EXPECT_EQ(ColorMan()->GetColor(i), GetSysColor(i)) << i;
+    }
+    EXPECT_EQ(GetCustSysColor(15), RGB(212, 208, 200));
+    EXPECT_EQ(GetCustSysColor(-1), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetCustSysColor(999), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST(ColorManager, WhiteRect3DLightsTheEdgesByDirection) {
+    struct Case {
+        BOOL in;
+        COLORREF topLeft, bottomRight;
+    };
+    const COLORREF white = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
+    for (const Case& c : {Case{TRUE, shadow, white}, Case{FALSE, white, shadow}}) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 10); // colour, as the screen
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        RECT all{0, 0, 20, 10};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        WhiteRect3D(dc, RECT{2, 1, 18, 9}, c.in);
+        EXPECT_EQ(GetPixel(dc, 2, 1), c.topLeft);
+        EXPECT_EQ(GetPixel(dc, 10, 1), c.topLeft);     // top edge
+        EXPECT_EQ(GetPixel(dc, 2, 5), c.topLeft);      // left edge
+        EXPECT_EQ(GetPixel(dc, 17, 5), c.bottomRight); // right edge (right is exclusive)
+        EXPECT_EQ(GetPixel(dc, 10, 8), c.bottomRight); // bottom edge
+        EXPECT_EQ(GetPixel(dc, 17, 8), c.bottomRight);
+        EXPECT_EQ(GetPixel(dc, 10, 5), RGB(0, 0, 0)); // inside untouched
+        EXPECT_EQ(GetPixel(dc, 18, 5), RGB(0, 0, 0)); // outside untouched
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+}
+
+TEST(CoreInterface, AcceleratorSwitches) {
+    Interface* ip = GetCOREInterface();
+    EXPECT_TRUE(ip->AcceleratorsEnabled());
+    ip->DisableAccelerators();
+    ip->DisableAccelerators();
+    EXPECT_FALSE(ip->AcceleratorsEnabled());
+    ip->EnableAccelerators();
+    EXPECT_TRUE(ip->AcceleratorsEnabled());
+}
+
+TEST(CoreInterface, MainWindowIsForgottenWhenDestroyed) {
+    Interface* ip = GetCOREInterface();
+    HWND main = CreateWindowExA(0, "Static", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    ip->SetMAXHWnd(main);
+    EXPECT_EQ(ip->GetMAXHWnd(), main);
+    DestroyWindow(main);
+    EXPECT_EQ(ip->GetMAXHWnd(), nullptr);
+    ip->SetMAXHWnd(nullptr);
 }

@@ -1,20 +1,16 @@
 // The core interface.
 #include "host/Core.h"
+#include "platform/Window.h"
+
 #include <algorithm>
 
 namespace {
 int animateSuspended = 0;
-HINSTANCE customControlsInstance = nullptr;
-
-// The platform's classic system colours, by system colour number.
-constexpr COLORREF kSystemColors[] = {
-    RGB(192, 192, 192), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128), RGB(192, 192, 192),
-    RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
-    RGB(192, 192, 192), RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255),
-    RGB(192, 192, 192), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(192, 192, 192),
-    RGB(255, 255, 255), RGB(0, 0, 0),       RGB(223, 223, 223), RGB(0, 0, 0),       RGB(255, 255, 225),
-};
 } // namespace
+
+HWND Interface::GetMAXHWnd() const {
+    return IsWindow(mainWindow_) ? mainWindow_ : nullptr;
+}
 
 void Interface::SetTime(TimeValue t, BOOL) {
     if (t == time_) return;
@@ -91,28 +87,4 @@ void SuspendAnimate() {
 }
 void ResumeAnimate() {
     if (animateSuspended > 0) --animateSuspended;
-}
-
-void InitCustomControls(HINSTANCE hInst) {
-    customControlsInstance = hInst;
-}
-HINSTANCE CustomControlsInstance() {
-    return customControlsInstance;
-}
-
-COLORREF GetCustSysColor(int which) {
-    constexpr int n = int(sizeof kSystemColors / sizeof kSystemColors[0]);
-    return which >= 0 && which < n ? kSystemColors[which] : kSystemColors[15];
-}
-
-COLORREF IColorManager::GetColor(int id) const {
-    // Our own interface palette: 4 is the face of a button held down in its
-    // "on" state; the rest follow the system colours.
-    if (id == 4) return RGB(255, 214, 98);
-    return GetCustSysColor(id);
-}
-
-IColorManager* ColorMan() {
-    static IColorManager manager;
-    return &manager;
 }

@@ -65,6 +65,10 @@ struct ReferenceSystem {
 
 Animatable::~Animatable() = default;
 
+int Animatable::PaintTrack(HDC, const RECT&, const RECT&, float, int, DWORD) {
+    return TRACK_DORESTOFTRACK;
+}
+
 IOResult ReferenceMaker::Save(ISave*) {
     return IO_OK;
 }

@@ -58,9 +58,18 @@ public:
     void SetAnimateMode(BOOL on) { animate_ = on != 0; }
     BOOL GetAnimateMode() const { return animate_; }
 
-    // The application's main window; null until a windowing layer sets one.
-    HWND GetMAXHWnd() const { return mainWindow_; }
+    // The application's main window: the owner of the host's modeless windows
+    // (editors, colour pickers). Null until the application (the workbench, a
+    // test) sets one, and again once that window is destroyed.
+    HWND GetMAXHWnd() const;
     void SetMAXHWnd(HWND w) { mainWindow_ = w; }
+
+    // The host's keyboard shortcuts. A dialog turns them off while one of its
+    // text fields has the focus, so that typed keys reach the field. Not
+    // counted: one EnableAccelerators undoes any number of DisableAccelerators.
+    void DisableAccelerators() { accelerators_ = false; }
+    void EnableAccelerators() { accelerators_ = true; }
+    BOOL AcceleratorsEnabled() const { return accelerators_ ? TRUE : FALSE; }
 
     // One pick mode at a time: setting a mode leaves the previous one.
     void SetPickMode(PickModeCallback* pc);
@@ -80,6 +89,7 @@ public:
 private:
     TimeValue time_ = 0;
     bool animate_ = false;
+    bool accelerators_ = true;
     HWND mainWindow_ = nullptr;
     std::vector<TimeChangeCallback*> timeCallbacks_;
     PickModeCallback* pickMode_ = nullptr;
@@ -102,13 +112,13 @@ void ResumeAnimate();
 void InitCustomControls(HINSTANCE hInst);
 HINSTANCE CustomControlsInstance();
 
-// Colour manager: the host's interface colours. Indices of GetCustSysColor
-// are the platform's system colour numbers (15 button face, 16 button shadow,
-// 20 button highlight ...).
+// Colour manager: the host's interface colours, which are the platform's
+// system colours (GetSysColor), so that host-painted parts match the dialogs
+// around them: 4 menu, 15 button face, 16 button shadow, 20 button highlight.
+// Numbers the platform does not know give the button face.
 COLORREF GetCustSysColor(int which);
 class IColorManager {
 public:
-    // Named interface colours by number; unknown numbers give the button face.
     COLORREF GetColor(int id) const;
 };
 IColorManager* ColorMan();

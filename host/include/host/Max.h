@@ -18,3 +18,6 @@
 #include "host/Render.h"
 #include "host/Expr.h"
 #include "host/Particles.h"
+#include "host/CustomControls.h"
+#include "host/ColorPicker.h"
+#include "host/TrackView.h"

@@ -79,7 +79,19 @@ public:
     virtual int RenderEnd(TimeValue) { return 0; }
     virtual BOOL IsRefMaker() { return FALSE; }
     virtual BOOL IsRefTarget() { return FALSE; }
+
+    // Track view: paints this animatable's own track into `hdc`. rcTrack is
+    // the track's row, rcPaint the part of it to paint now (client
+    // coordinates of the track view); pixel column x shows time
+    // (x + scroll) / zoom ticks, zoom in pixels per tick. flags: 0 (none yet).
+    // Answers TRACK_DONE when it painted the track, TRACK_DORESTOFTRACK to
+    // leave the track to the track view's own painting.
+    virtual int PaintTrack(HDC hdc, const RECT& rcTrack, const RECT& rcPaint, float zoom, int scroll,
+                           DWORD flags);
 };
+
+constexpr int TRACK_DORESTOFTRACK = 0;
+constexpr int TRACK_DONE = 1;
 
 class ReferenceMaker : public Animatable {
 public:
