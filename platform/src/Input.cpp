@@ -1,5 +1,6 @@
 // Mouse capture, the cursor and its confinement, keyboard focus and key state,
 // and the embedding side that feeds input in.
+#include "ResourcesInternal.h"
 #include "WindowInternal.h"
 
 #include "platform/Embedding.h"
@@ -214,12 +215,14 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
+    // A module's own cursors come from its resources.
+    if (instance != nullptr) return LoadImageHandle(instance, ImageKind::Cursor, name);
     const ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
-    if (instance == nullptr && !(IS_INTRESOURCE(name) && SystemCursorId(id))) {
+    if (!(IS_INTRESOURCE(name) && SystemCursorId(id))) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(id) : std::string(name);
+    std::string key = "#" + std::to_string(id);
     Cursors& c = TheCursors();
     std::lock_guard lock(c.mutex);
     auto [it, added] = c.loaded.try_emplace({instance, key}, nullptr);
