@@ -15,7 +15,7 @@ add_custom_command(
 target_sources(nimbrel_resources PRIVATE ${NIMBREL_IMAGE_TABLE_CPP})
 
 # The program that draws the images; run it by hand after changing the art:
-#   cmake --build <build> --target nimbrel_draw_art && <build>/resources/nimbrel_draw_art resources/images
+#   cmake --build <build> --target nimbrel_draw_art && <build>/bin/nimbrel_draw_art resources/images
 add_executable(nimbrel_draw_art EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/DrawArt.cpp)
 target_link_libraries(nimbrel_draw_art PRIVATE PNG::PNG)
 nimbrel_warnings(nimbrel_draw_art)
