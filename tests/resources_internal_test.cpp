@@ -278,10 +278,10 @@ const DialogCase kDialogs[] = {
 
 // Texts of the labels and group boxes (id -1) that the templates carry.
 const std::vector<std::pair<int, std::vector<std::string>>> kLabels = {
-    {116, {"Manual Acceleration", "Max. Depth:", "Max. Faces/Voxel:", "Max. Width:"}},
-    {118, {"Velocity", "Minimum:", "Maximum:"}},
-    {119, {"Distance", "Minimum:", "Maximum:"}},
-    {120, {"Distance", "Minimum:", "Maximum:", "Object"}},
+    {116, {"Max. Depth:", "Max. Faces/Voxel:", "Max. Width:", "Manual Acceleration"}},
+    {118, {"Minimum:", "Maximum:", "Velocity"}},
+    {119, {"Minimum:", "Maximum:", "Distance"}},
+    {120, {"Minimum:", "Maximum:", "Distance", "Object"}},
 };
 
 // A stand-in for window classes that their owners register later (the
