@@ -15,6 +15,7 @@
 #include "platform/Resources.h"
 #include "platform/CommonControls.h"
 #include "DialogTemplatesText.h"
+#include "ImageTable.h"
 
 HINSTANCE hInstance = nullptr;
 
@@ -154,6 +155,7 @@ private:
         // The module's resources live under its instance handle.
         RegisterStringTable(hInstance, nimbrelStringTable, nimbrelStringTableCount);
         nimbrel::platform::RegisterDialogTemplates(hInstance, NimbrelDialogTemplateText());
+        nimbrel::platform::RegisterPngImages(hInstance, nimbrelImageTable, nimbrelImageTableCount);
         InitCustomControls(hInstance);
         InitCommonControls();
     }

@@ -132,6 +132,8 @@ LRESULT StaticProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT r = CommonMessages(w, message, wParam, lParam, &handled);
     if (handled) return r;
     switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
     case WM_SETTEXT:
         r = DefWindowProcA(w, message, wParam, lParam);
         Redraw(w);
@@ -279,12 +281,43 @@ void Click(HWND w) {
     NotifyParent(w, BN_CLICKED);
 }
 
+LRESULT ButtonDialogCode(HWND w) {
+    switch (Style(w) & BS_TYPEMASK) {
+    case BS_DEFPUSHBUTTON:
+        return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    case BS_PUSHBUTTON:
+        return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    case BS_GROUPBOX:
+        return DLGC_STATIC;
+    default:
+        return DLGC_BUTTON;
+    }
+}
+
 LRESULT ButtonProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     bool handled;
     LRESULT r = CommonMessages(w, message, wParam, lParam, &handled);
     if (handled) return r;
     ControlState& s = StateOf(w);
     switch (message) {
+    case WM_GETDLGCODE:
+        return ButtonDialogCode(w);
+    case WM_KEYDOWN:
+        // The space bar presses a focused button and its release clicks it.
+        if (wParam == WPARAM(VK_SPACE) && (lParam & (LPARAM(1) << 30)) == 0 && !s.tracking) {
+            s.pressed = true;
+            Redraw(w);
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wParam == WPARAM(VK_SPACE) && s.pressed && !s.tracking) {
+            s.pressed = false;
+            Click(w);
+        }
+        return 0;
     case WM_SETTEXT:
         r = DefWindowProcA(w, message, wParam, lParam);
         Redraw(w);
@@ -371,6 +404,85 @@ void EditChanged(HWND w) {
     NotifyParent(w, EN_CHANGE);
 }
 
+// Replaces the selection with `insert` and puts the caret after it.
+void ReplaceSelection(HWND w, ControlState& s, const std::string& insert) {
+    std::string text = TextOf(w);
+    const std::size_t a = std::min<std::size_t>(std::min(s.selStart, s.selEnd), text.size());
+    const std::size_t b = std::min<std::size_t>(std::max(s.selStart, s.selEnd), text.size());
+    text.replace(a, b - a, insert);
+    DefWindowProcA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    s.selStart = s.selEnd = DWORD(a + insert.size());
+    EditChanged(w);
+}
+
+// A typed character: it replaces the selection; Backspace removes the
+// selection or the character before the caret (a line break as a whole);
+// Enter breaks the line of a multi-line edit and does nothing in a
+// single-line one (there the dialog has the key).
+LRESULT EditCharacter(HWND w, ControlState& s, DWORD style, char c) {
+    if (style & ES_READONLY) return 0;
+    if (c == '\b') {
+        if (s.selStart == s.selEnd) {
+            const std::string text = TextOf(w);
+            const DWORD caret = std::min<DWORD>(s.selEnd, DWORD(text.size()));
+            if (caret == 0) return 0;
+            const bool lineBreak = caret >= 2 && text.compare(caret - 2, 2, "\r\n") == 0;
+            s.selStart = caret - (lineBreak ? 2 : 1);
+            s.selEnd = caret;
+        }
+        ReplaceSelection(w, s, "");
+        return 0;
+    }
+    if (c == '\r') {
+        if (style & ES_MULTILINE) ReplaceSelection(w, s, "\r\n");
+        return 0;
+    }
+    if (static_cast<unsigned char>(c) < 32 && c != '\t') return 0;
+    if (GetWindowTextLengthA(w) - int(std::max(s.selStart, s.selEnd) - std::min(s.selStart, s.selEnd)) >=
+        s.limit) {
+        NotifyParent(w, EN_MAXTEXT);
+        return 0;
+    }
+    if ((style & ES_NUMBER) && (c < '0' || c > '9')) return 0;
+    const char typed = (style & ES_UPPERCASE)   ? char(std::toupper(static_cast<unsigned char>(c)))
+                       : (style & ES_LOWERCASE) ? char(std::tolower(static_cast<unsigned char>(c)))
+                                                : c;
+    ReplaceSelection(w, s, std::string(1, typed));
+    return 0;
+}
+
+// Keys that move the caret or delete without making a character.
+LRESULT EditKey(HWND w, ControlState& s, WPARAM key) {
+    const DWORD length = DWORD(GetWindowTextLengthA(w));
+    const DWORD caret = std::min(s.selEnd, length);
+    switch (key) {
+    case VK_HOME:
+        s.selStart = s.selEnd = 0;
+        break;
+    case VK_END:
+        s.selStart = s.selEnd = length;
+        break;
+    case VK_LEFT:
+        s.selStart = s.selEnd = caret > 0 ? caret - 1 : 0;
+        break;
+    case VK_RIGHT:
+        s.selStart = s.selEnd = std::min(caret + 1, length);
+        break;
+    case VK_DELETE:
+        if (Style(w) & ES_READONLY) return 0;
+        if (s.selStart == s.selEnd) {
+            if (caret >= length) return 0;
+            s.selStart = caret;
+            s.selEnd = caret + 1;
+        }
+        ReplaceSelection(w, s, "");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
 LRESULT EditProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     bool handled;
     LRESULT r = CommonMessages(w, message, wParam, lParam, &handled);
@@ -397,37 +509,23 @@ LRESULT EditProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
         NotifyParent(w, EN_KILLFOCUS);
         return 0;
-    case WM_LBUTTONDOWN:
-        SetFocus(w);
-        return 0;
-    case WM_CHAR: {
-        if (style & ES_READONLY) return 0;
-        std::string text = TextOf(w);
-        const char c = char(wParam);
-        if (c == '\b') {
-            if (text.empty()) return 0;
-            text.pop_back();
-            if (!text.empty() && text.back() == '\r') text.pop_back();
-        } else if (c == '\r') {
-            if (!(style & ES_MULTILINE)) return 0;
-            text += "\r\n";
-        } else if (static_cast<unsigned char>(c) >= 32 || c == '\t') {
-            if (int(text.size()) >= s.limit) {
-                NotifyParent(w, EN_MAXTEXT);
-                return 0;
-            }
-            if ((style & ES_NUMBER) && (c < '0' || c > '9')) return 0;
-            text += (style & ES_UPPERCASE)   ? char(std::toupper(static_cast<unsigned char>(c)))
-                    : (style & ES_LOWERCASE) ? char(std::tolower(static_cast<unsigned char>(c)))
-                                             : c;
-        } else {
-            return 0;
-        }
-        DefWindowProcA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        s.selStart = s.selEnd = DWORD(text.size());
-        EditChanged(w);
-        return 0;
+    case WM_GETDLGCODE: {
+        // Enter stays in a multi-line edit that asks for it (ES_WANTRETURN);
+        // any other edit leaves Enter to the dialog's default button.
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if ((style & ES_MULTILINE) && (style & ES_WANTRETURN) && wParam == WPARAM(VK_RETURN))
+            code |= DLGC_WANTALLKEYS;
+        return code;
     }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        SetFocus(w);
+        s.selStart = s.selEnd = DWORD(GetWindowTextLengthA(w));
+        return 0;
+    case WM_KEYDOWN:
+        return EditKey(w, s, wParam);
+    case WM_CHAR:
+        return EditCharacter(w, s, style, char(wParam));
     case EM_GETSEL:
         if (wParam) *reinterpret_cast<DWORD*>(wParam) = s.selStart;
         if (lParam) *reinterpret_cast<DWORD*>(lParam) = s.selEnd;
@@ -446,14 +544,8 @@ LRESULT EditProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case EM_REPLACESEL: {
-        std::string text = TextOf(w);
         const char* insert = reinterpret_cast<const char*>(lParam);
-        const std::size_t a = std::min<std::size_t>(s.selStart, text.size());
-        const std::size_t b = std::min<std::size_t>(s.selEnd, text.size());
-        text.replace(a, b - a, insert ? insert : "");
-        DefWindowProcA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        s.selStart = s.selEnd = DWORD(a + (insert ? std::strlen(insert) : 0));
-        EditChanged(w);
+        ReplaceSelection(w, s, insert ? insert : "");
         return 0;
     }
     case EM_GETLINECOUNT: {
@@ -641,6 +733,8 @@ LRESULT ListBoxProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlState& s = StateOf(w);
     const bool notify = (style & LBS_NOTIFY) != 0;
     switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LB_SETTABSTOPS:
         if (wParam == 0 || lParam == 0) {
             s.tabStops = {2};
@@ -789,6 +883,8 @@ LRESULT ComboBoxProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     ControlState& s = StateOf(w);
     switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case CB_SHOWDROPDOWN:
         SetDropped(w, wParam != 0);
         return TRUE;

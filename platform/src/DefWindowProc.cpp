@@ -2,6 +2,8 @@
 // passes on.
 #include "WindowInternal.h"
 
+#include "platform/Dialogs.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -68,6 +70,41 @@ void OnWindowPosChanged(HWND handle, const WINDOWPOS* pos) {
                      MAKELPARAM(WORD(in.right - in.left), WORD(in.bottom - in.top)));
 }
 
+LRESULT OnSetIcon(HWND handle, Window& w, WPARAM which, LPARAM lParam) {
+    HICON& slot = which == ICON_BIG ? w.iconBig : w.iconSmall;
+    HICON previous = slot;
+    slot = reinterpret_cast<HICON>(lParam);
+    if (previous != slot && (w.style & WS_CAPTION) == WS_CAPTION)
+        RedrawWindow(handle, nullptr, nullptr, RDW_FRAME);
+    return reinterpret_cast<LRESULT>(previous);
+}
+
+LRESULT OnGetIcon(const Window& w, WPARAM which) {
+    switch (which) {
+    case ICON_BIG:
+        return reinterpret_cast<LRESULT>(w.iconBig);
+    case ICON_SMALL:
+        return reinterpret_cast<LRESULT>(w.iconSmall);
+    default: // ICON_SMALL2: the small icon, else the big one in its place
+        return reinterpret_cast<LRESULT>(w.iconSmall ? w.iconSmall : w.iconBig);
+    }
+}
+
+// A size change of a top-level overlapped window or of a window with a
+// sizing frame is held within the window's tracking limits
+// (WM_GETMINMAXINFO), as when the user sizes it.
+void OnWindowPosChanging(HWND handle, const Window& w, WINDOWPOS* pos) {
+    if (pos == nullptr || (pos->flags & SWP_NOSIZE)) return;
+    const bool overlapped = !(w.style & (WS_POPUP | WS_CHILD));
+    if (!overlapped && !(w.style & WS_THICKFRAME)) return;
+    MINMAXINFO info = nimbrel::platform::detail::DefaultMinMaxInfo();
+    SendMessageA(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    pos->cx = std::clamp<int>(pos->cx, info.ptMinTrackSize.x,
+                              std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+    pos->cy = std::clamp<int>(pos->cy, info.ptMinTrackSize.y,
+                              std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+}
+
 } // namespace
 
 LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -100,6 +137,13 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_ERASEBKGND:
         return EraseWithClassBackground(*w, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
+    case WM_SETICON:
+        return OnSetIcon(handle, *w, wParam, lParam);
+    case WM_GETICON:
+        return OnGetIcon(*w, wParam);
+    case WM_WINDOWPOSCHANGING:
+        OnWindowPosChanging(handle, *w, reinterpret_cast<WINDOWPOS*>(lParam));
+        return 0;
     case WM_WINDOWPOSCHANGED:
         OnWindowPosChanged(handle, reinterpret_cast<const WINDOWPOS*>(lParam));
         return 0;

@@ -361,19 +361,110 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
     return button ? UINT(SendMessageA(button, BM_GETCHECK, 0, 0)) : 0;
 }
 
+namespace {
+
+bool CanTakeFocus(HWND control) {
+    const LONG style = GetWindowLongA(control, GWL_STYLE);
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+// The controls Tab visits, in the order of the dialog's children; a child
+// that holds controls of its own (WS_EX_CONTROLPARENT) is entered.
+void CollectTabStops(HWND parent, std::vector<HWND>* stops) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!CanTakeFocus(c)) continue;
+        if (GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) {
+            CollectTabStops(c, stops);
+        } else if (GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) {
+            stops->push_back(c);
+        }
+    }
+}
+
+// The control holding the focus among the dialog's, or the one it sits in.
+HWND FocusedControl(HWND dialog) {
+    HWND focus = GetFocus();
+    while (focus && GetParent(focus) != dialog && IsChild(dialog, focus)) focus = GetParent(focus);
+    return focus && IsChild(dialog, focus) ? focus : nullptr;
+}
+
+void FocusControl(HWND control) {
+    SetFocus(control);
+    // An edit entered from the keyboard shows its whole text selected, so typing replaces it.
+    if (IsWindow(control) && (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
+void MoveFocus(HWND dialog, bool backwards) {
+    std::vector<HWND> stops;
+    CollectTabStops(dialog, &stops);
+    if (stops.empty()) return;
+    const HWND focus = GetFocus();
+    auto at =
+        std::find_if(stops.begin(), stops.end(), [&](HWND c) { return c == focus || IsChild(c, focus); });
+    std::size_t next = 0;
+    if (at == stops.end()) {
+        next = backwards ? stops.size() - 1 : 0;
+    } else {
+        const std::size_t here = std::size_t(at - stops.begin());
+        next = backwards ? (here + stops.size() - 1) % stops.size() : (here + 1) % stops.size();
+    }
+    FocusControl(stops[next]);
+}
+
+// Enter: the focused push button, else the dialog's default button, else IDOK.
+void PressDefault(HWND dialog, HWND focus, LRESULT focusCode) {
+    int id = IDOK;
+    if (focus && (focusCode & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+        id = GetDlgCtrlID(focus);
+    } else {
+        const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+        if (HIWORD(DWORD_PTR(def)) == DC_HASDEFID) id = LOWORD(DWORD_PTR(def));
+    }
+    HWND button = GetDlgItem(dialog, id);
+    if (button && !IsWindowEnabled(button)) return; // a greyed default button does nothing
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// The key whose character this is, for the characters the dialog acts on.
+WPARAM KeyOfCharacter(WPARAM c) {
+    return c == 0x1B ? WPARAM(VK_ESCAPE) : c == '\r' ? WPARAM(VK_RETURN) : c == '\t' ? WPARAM(VK_TAB) : 0;
+}
+
+bool IsNavigationKey(WPARAM key) {
+    return key == WPARAM(VK_TAB) || key == WPARAM(VK_RETURN) || key == WPARAM(VK_ESCAPE);
+}
+
+// Whether the control keeps this key (or its character) from the dialog.
+bool ControlKeeps(WPARAM key, LRESULT code) {
+    if (code & DLGC_WANTALLKEYS) return true;
+    return key == WPARAM(VK_TAB) && (code & DLGC_WANTTAB);
+}
+
+} // namespace
+
 BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
     if (!msg || !IsWindow(dialog) || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
-    if (msg->message == WM_KEYDOWN &&
-        (msg->wParam == WPARAM(VK_RETURN) || msg->wParam == WPARAM(VK_ESCAPE))) {
-        int id = IDCANCEL;
-        if (msg->wParam == WPARAM(VK_RETURN)) {
-            LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
-            id = HIWORD(DWORD_PTR(def)) == DC_HASDEFID ? LOWORD(DWORD_PTR(def)) : IDOK;
+    const bool keyDown = msg->message == WM_KEYDOWN;
+    const WPARAM key = keyDown ? msg->wParam : msg->message == WM_CHAR ? KeyOfCharacter(msg->wParam) : 0;
+    if (IsNavigationKey(key)) {
+        const LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(msg));
+        if (!ControlKeeps(key, code)) {
+            // The dialog acts on the key; the character it makes is swallowed.
+            if (keyDown) {
+                if (key == WPARAM(VK_TAB)) {
+                    MoveFocus(dialog, GetKeyState(VK_SHIFT) < 0);
+                } else if (key == WPARAM(VK_RETURN)) {
+                    PressDefault(dialog, FocusedControl(dialog) == msg->hwnd ? msg->hwnd : nullptr, code);
+                } else {
+                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+                }
+            }
+            return TRUE;
         }
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-        return TRUE;
     }
+    TranslateMessage(msg);
     DispatchMessageA(msg);
     return TRUE;
 }

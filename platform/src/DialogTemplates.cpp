@@ -328,6 +328,11 @@ std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE instance, LPC
     return it == s.dialogs.end() ? nullptr : it->second;
 }
 
+void AddImageResource(HINSTANCE instance, ImageKind kind, int id,
+                      std::shared_ptr<const ImageResource> image) {
+    AddImage(instance, kind, id, std::move(image));
+}
+
 std::shared_ptr<const ImageResource> FindImage(HINSTANCE instance, ImageKind kind, LPCSTR name) {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
@@ -372,6 +377,7 @@ bool RegisterCursorResource(HINSTANCE instance, int id, int width, int height,
     image->width = width;
     image->height = height;
     image->pixels = pixels;
+    image->cursor = true;
     image->hotX = hotX;
     image->hotY = hotY;
     AddImage(instance, ImageKind::Cursor, id, image);
@@ -416,9 +422,11 @@ HBITMAP BitmapFromImage(const ImageResource& image) {
     return bitmap;
 }
 
+// Cursors and icons of modules: one shared handle per resource, as the
+// platform's LoadCursor and LoadIcon give, and the picture behind it.
 struct Icons {
     std::mutex mutex;
-    std::map<std::pair<HINSTANCE, std::string>, HICON> loaded;
+    std::map<std::tuple<HINSTANCE, int, std::string>, HICON> loaded;
     std::map<HICON, std::shared_ptr<const ImageResource>> images;
     ULONG_PTR next = 0x00020003;
 };
@@ -428,7 +436,38 @@ Icons& TheIcons() {
     return *icons;
 }
 
+std::shared_ptr<const ImageResource> PictureOf(HICON icon) {
+    Icons& icons = TheIcons();
+    std::lock_guard lock(icons.mutex);
+    auto it = icons.images.find(icon);
+    return it == icons.images.end() ? nullptr : it->second;
+}
+
+HICON SharedHandle(HINSTANCE instance, ImageKind kind, LPCSTR name,
+                   std::shared_ptr<const ImageResource> image) {
+    Icons& icons = TheIcons();
+    std::lock_guard lock(icons.mutex);
+    auto [it, added] = icons.loaded.try_emplace({instance, int(kind), KeyOf(name)}, nullptr);
+    if (added) {
+        it->second = reinterpret_cast<HICON>(icons.next);
+        icons.next += 4;
+    }
+    if (image) icons.images[it->second] = std::move(image);
+    return it->second;
+}
+
 } // namespace
+
+namespace nimbrel::platform::detail {
+HICON LoadImageHandle(HINSTANCE instance, ImageKind kind, LPCSTR name) {
+    auto image = FindImage(instance, kind, name);
+    if (!image) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return SharedHandle(instance, kind, name, std::move(image));
+}
+} // namespace nimbrel::platform::detail
 
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     auto image = FindImage(instance, ImageKind::Bitmap, name);
@@ -442,20 +481,9 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     if (name == nullptr) return nullptr;
     const ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
-    const bool system = instance == nullptr && IS_INTRESOURCE(name) && id >= 32512 && id <= 32517;
-    if (!system && !FindImage(instance, ImageKind::Icon, name)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    Icons& icons = TheIcons();
-    std::lock_guard lock(icons.mutex);
-    auto [it, added] = icons.loaded.try_emplace({instance, KeyOf(name)}, nullptr);
-    if (added) {
-        it->second = reinterpret_cast<HICON>(icons.next);
-        icons.next += 4;
-        if (!system) icons.images[it->second] = FindImage(instance, ImageKind::Icon, name);
-    }
-    return it->second; // shared, as the platform's LoadIcon gives
+    if (instance == nullptr && IS_INTRESOURCE(name) && id >= 32512 && id <= 32517)
+        return SharedHandle(nullptr, ImageKind::Icon, name, nullptr); // system icons have no picture here
+    return LoadImageHandle(instance, ImageKind::Icon, name);
 }
 
 BOOL DestroyIcon(HICON) {
@@ -488,13 +516,7 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int, int, UINT fla
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH, UINT) {
     DcPtr d = FindDc(dc);
     if (!d || icon == nullptr) return FALSE;
-    std::shared_ptr<const ImageResource> image;
-    {
-        Icons& icons = TheIcons();
-        std::lock_guard lock(icons.mutex);
-        auto it = icons.images.find(icon);
-        if (it != icons.images.end()) image = it->second;
-    }
+    std::shared_ptr<const ImageResource> image = PictureOf(icon);
     if (!image) return TRUE; // system icons have no picture here
     if (width <= 0) width = image->width;
     if (height <= 0) height = image->height;
@@ -503,11 +525,38 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
     for (int j = 0; j < height; ++j) {
         for (int i = 0; i < width; ++i) {
             const int sx = i * image->width / width, sy = j * image->height / height;
+            const std::size_t at = std::size_t(sy) * std::size_t(image->width) + std::size_t(sx);
+            if (!image->transparent.empty() && image->transparent[at]) continue;
             POINT p = canvas.ToDevice(x + i, y + j);
-            canvas.Plot(p.x, p.y,
-                        image->pixels[std::size_t(sy) * std::size_t(image->width) + std::size_t(sx)],
-                        R2_COPYPEN);
+            canvas.Plot(p.x, p.y, image->pixels[at], R2_COPYPEN);
         }
     }
+    return TRUE;
+}
+
+BOOL GetIconInfo(HICON icon, ICONINFO* info) {
+    if (icon == nullptr || info == nullptr) return FALSE;
+    std::shared_ptr<const ImageResource> image = PictureOf(icon);
+    if (!image) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    ImageResource mask;
+    mask.width = image->width;
+    mask.height = image->height;
+    mask.monochrome = true;
+    mask.pixels.assign(image->pixels.size(), 0);
+    for (std::size_t i = 0; i < image->transparent.size(); ++i)
+        if (image->transparent[i]) mask.pixels[i] = 0xFFFFFF;
+    ImageResource colour = *image;
+    colour.transparent.clear();
+    for (std::size_t i = 0; i < image->transparent.size(); ++i)
+        if (image->transparent[i]) colour.pixels[i] = 0; // black under the mask, as the platform keeps it
+    const bool cursor = image->cursor;
+    info->fIcon = cursor ? FALSE : TRUE;
+    info->xHotspot = DWORD(cursor ? image->hotX : image->width / 2);
+    info->yHotspot = DWORD(cursor ? image->hotY : image->height / 2);
+    info->hbmMask = BitmapFromImage(mask);
+    info->hbmColor = BitmapFromImage(colour);
     return TRUE;
 }

@@ -319,3 +319,14 @@ void SetScreenSize(int width, int height) {
         desktop->rect = {0, 0, screenWidth.load(), screenHeight.load()};
 }
 } // namespace nimbrel::platform
+
+namespace nimbrel::platform::detail {
+MINMAXINFO DefaultMinMaxInfo() {
+    MINMAXINFO info{};
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    info.ptMaxSize = {width, height};
+    info.ptMinTrackSize = {112, 27}; // room for a caption's buttons
+    info.ptMaxTrackSize = {width + 12, height + 12};
+    return info;
+}
+} // namespace nimbrel::platform::detail

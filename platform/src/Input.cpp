@@ -1,5 +1,6 @@
 // Mouse capture, the cursor and its confinement, keyboard focus and key state,
 // and the embedding side that feeds input in.
+#include "ResourcesInternal.h"
 #include "WindowInternal.h"
 
 #include "platform/Embedding.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -39,6 +41,13 @@ struct InputState {
     }
     bool clipped = false;
     RECT clip{0, 0, 0, 0};
+    // The last button press, for telling a double click from two presses.
+    struct Press {
+        UINT message = 0; // WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN; 0 after a double click
+        HWND window = nullptr;
+        DWORD time = 0;
+        POINT point{0, 0};
+    } lastPress;
 };
 
 InputState& State() {
@@ -123,6 +132,48 @@ WPARAM MouseKeyFlags() {
 }
 
 const auto startTime = std::chrono::steady_clock::now();
+
+// The clock behind GetTickCount: real time plus what AdvanceTime added, or,
+// while fixed, a time that only AdvanceTime moves.
+struct Clock {
+    std::atomic<bool> fixed{false};
+    std::atomic<std::int64_t> offset{0};
+    std::atomic<DWORD> fixedNow{0};
+};
+Clock& TheClock() {
+    static Clock clock;
+    return clock;
+}
+std::int64_t RealMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime)
+        .count();
+}
+
+std::atomic<UINT> doubleClickTime{500}; // the platform's default, in milliseconds
+
+// A second press of the same button on the same window, within the
+// double-click time and inside the double-click rectangle centred on the
+// first press, is a double click for windows whose class asks for them; a
+// third press starts again.
+UINT ClassifyPress(UINT message, HWND target, POINT screen) {
+    InputState::Press& last = State().lastPress;
+    const DWORD now = GetTickCount();
+    const bool again = last.message == message && last.window == target &&
+                       now - last.time <= doubleClickTime.load() &&
+                       std::abs(screen.x - last.point.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                       std::abs(screen.y - last.point.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    const bool wantsDoubleClicks = (GetClassLongPtrA(target, GCL_STYLE) & CS_DBLCLKS) != 0;
+    if (again && wantsDoubleClicks) {
+        last.message = 0;
+        return message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
+    }
+    last = {message, target, now, screen};
+    return message;
+}
+
+bool IsButtonDown(UINT message) {
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+}
 
 } // namespace
 
@@ -214,12 +265,14 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
+    // A module's own cursors come from its resources.
+    if (instance != nullptr) return LoadImageHandle(instance, ImageKind::Cursor, name);
     const ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
-    if (instance == nullptr && !(IS_INTRESOURCE(name) && SystemCursorId(id))) {
+    if (!(IS_INTRESOURCE(name) && SystemCursorId(id))) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(id) : std::string(name);
+    std::string key = "#" + std::to_string(id);
     Cursors& c = TheCursors();
     std::lock_guard lock(c.mutex);
     auto [it, added] = c.loaded.try_emplace({instance, key}, nullptr);
@@ -308,9 +361,17 @@ SHORT GetAsyncKeyState(int virtualKey) {
 }
 
 DWORD GetTickCount() {
-    return DWORD(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime)
-            .count());
+    const Clock& c = TheClock();
+    return c.fixed.load() ? c.fixedNow.load() : DWORD(RealMilliseconds() + c.offset.load());
+}
+
+UINT GetDoubleClickTime() {
+    return doubleClickTime.load();
+}
+
+BOOL SetDoubleClickTime(UINT milliseconds) {
+    doubleClickTime = milliseconds == 0 ? 500 : milliseconds;
+    return TRUE;
 }
 
 namespace nimbrel::platform {
@@ -338,6 +399,27 @@ void SetKeyDown(int virtualKey, bool down) {
 
 void ResetInputState() {
     for (auto& k : keys) k.store(0);
+    State().lastPress = {};
+}
+
+void UseFixedClock(bool fixed) {
+    Clock& c = TheClock();
+    if (fixed == c.fixed.load()) return;
+    if (fixed) {
+        c.fixedNow = GetTickCount();
+        c.fixed = true;
+    } else {
+        c.offset = std::int64_t(c.fixedNow.load()) - RealMilliseconds(); // time goes on from where it stood
+        c.fixed = false;
+    }
+}
+
+void AdvanceTime(DWORD milliseconds) {
+    Clock& c = TheClock();
+    if (c.fixed.load())
+        c.fixedNow += milliseconds;
+    else
+        c.offset += milliseconds;
 }
 
 HWND SendMouseInput(UINT message, POINT screenPoint) {
@@ -386,6 +468,7 @@ HWND SendMouseInput(UINT message, POINT screenPoint) {
                      MAKELPARAM(WORD(HTCLIENT), WORD(message)));
         if (!IsWindow(target)) return nullptr;
     }
+    if (IsButtonDown(message)) message = ClassifyPress(message, target, position);
     POINT client = position;
     ScreenToClient(target, &client);
     SendMessageA(target, message, MouseKeyFlags(), MAKELPARAM(WORD(SHORT(client.x)), WORD(SHORT(client.y))));

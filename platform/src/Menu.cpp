@@ -1,4 +1,5 @@
 // Popup menus: items with their states, tracked through the responder.
+#include "MenuWindow.h"
 #include "WindowInternal.h"
 
 #include "platform/Headless.h"
@@ -267,9 +268,13 @@ BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, con
     q.position = {x, y};
     q.flags = flags;
     q.items = View(handle, 0); // after WM_INITMENUPOPUP, which may change the items
+    // The menu shows on the screen while the user chooses (a screenshot of
+    // the owner with its owned windows shows it).
+    q.window = nimbrel::platform::detail::ShowMenuWindow(q);
     Responder base;
     Responder* responder = GetResponder();
     UINT chosen = (responder ? responder : &base)->AnswerPopupMenu(q);
+    if (q.window && IsWindow(q.window)) DestroyWindow(q.window);
     if (chosen != 0 && !Choosable(q.items, chosen)) {
         std::fprintf(stderr, "[menu] the responder chose %u, not an item that can be chosen; dismissed\n",
                      chosen);

@@ -132,10 +132,6 @@ LRESULT DispatchMessageA(const MSG* msg) {
     return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*) {
-    return FALSE;
-} // no character messages are made from keys
-
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     if (moduleName == nullptr)
         return reinterpret_cast<HMODULE>(ULONG_PTR(0x400000)); // the program's image base

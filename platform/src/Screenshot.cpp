@@ -58,6 +58,13 @@ void DrawFrame(Image& image, const Window& w, int x, int y, const RECT& clip) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
         RECT title{band.left + 4, band.top, band.right - 4, band.bottom};
+        // The window's small icon (or its big one made small) leads the title.
+        if (HICON icon = w.iconSmall ? w.iconSmall : w.iconBig) {
+            const int side = GetSystemMetrics(SM_CXSMICON);
+            DrawIconEx(dc, band.left + 2, band.top + (band.bottom - band.top - side) / 2, icon, side, side, 0,
+                       nullptr, DI_NORMAL);
+            title.left += side + 2;
+        }
         DrawTextA(dc, w.text.c_str(), int(w.text.size()), &title, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         SelectObject(dc, font);
     }
@@ -90,6 +97,16 @@ void Compose(Image& image, HWND handle, int x, int y, RECT clip, bool root) {
     }
 }
 
+// Whether `owner` owns `window`, directly or through other owned windows.
+bool OwnedBy(const Window& window, HWND owner) {
+    for (HWND o = window.owner; o;) {
+        if (o == owner) return true;
+        WindowPtr next = FindQuiet(o);
+        o = next ? next->owner : nullptr;
+    }
+    return false;
+}
+
 bool IsClass(HWND w, const char* name) {
     char buffer[64] = {};
     GetClassNameA(w, buffer, sizeof buffer);
@@ -111,6 +128,45 @@ Image RenderWindow(HWND handle) {
                         ToPixel(GetSysColor(COLOR_BTNFACE)));
     Compose(image, handle, 0, 0, RECT{0, 0, image.width, image.height}, true);
     return image;
+}
+
+Image RenderWindowWithOwned(HWND handle) {
+    Image image;
+    WindowPtr w = FindQuiet(handle);
+    if (!w) return image;
+    const HWND root = GetAncestor(handle, GA_ROOT);
+    std::vector<HWND> owned; // top of the z-order first
+    for (HWND top : TopLevelWindows()) {
+        WindowPtr t = FindQuiet(top);
+        if (t && top != root && (t->style & WS_VISIBLE) && OwnedBy(*t, root)) owned.push_back(top);
+    }
+    RECT bounds;
+    GetWindowRect(handle, &bounds);
+    for (HWND o : owned) {
+        UpdateWindow(o);
+        RECT r;
+        GetWindowRect(o, &r);
+        bounds = Union(bounds, r);
+    }
+    UpdateWindow(handle);
+    image.width = std::max(0, int(bounds.right - bounds.left));
+    image.height = std::max(0, int(bounds.bottom - bounds.top));
+    image.pixels.assign(std::size_t(image.width) * std::size_t(image.height),
+                        ToPixel(GetSysColor(COLOR_BACKGROUND)));
+    const RECT all{0, 0, image.width, image.height};
+    RECT r;
+    GetWindowRect(handle, &r);
+    Compose(image, handle, r.left - bounds.left, r.top - bounds.top, all, true);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) { // bottom first, so the top one shows
+        GetWindowRect(*it, &r);
+        Compose(image, *it, r.left - bounds.left, r.top - bounds.top, all, true);
+    }
+    return image;
+}
+
+bool SaveScreenshotWithOwned(HWND window, const char* path) {
+    if (!IsWindow(window)) return false;
+    return WritePng(RenderWindowWithOwned(window), path);
 }
 
 bool WritePng(const Image& image, const char* path) {
@@ -197,10 +253,7 @@ void CloseWindowAsUser(HWND window) {
 
 void ResizeWindowAsUser(HWND window, int width, int height) {
     if (!IsWindow(window)) return;
-    MINMAXINFO info{};
-    info.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    info.ptMinTrackSize = {112, 27};
-    info.ptMaxTrackSize = {GetSystemMetrics(SM_CXSCREEN) + 12, GetSystemMetrics(SM_CYSCREEN) + 12};
+    MINMAXINFO info = DefaultMinMaxInfo();
     SendMessageA(window, WM_ENTERSIZEMOVE, 0, 0);
     SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     width =

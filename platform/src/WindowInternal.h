@@ -3,6 +3,7 @@
 // owned by the registry through shared pointers: a message in progress holds
 // its window alive, so a window destroyed by its own procedure is freed when
 // the last message returns, never under the caller's feet.
+#include "platform/Dialogs.h"
 #include "platform/Window.h"
 
 #include <memory>
@@ -53,8 +54,9 @@ struct Window {
     std::vector<HWND> children; // top of the z-order first
     DWORD style = 0;
     DWORD exStyle = 0;
-    LONG_PTR id = 0;      // control id of a child
-    HMENU menu = nullptr; // menu of a top-level window
+    LONG_PTR id = 0;                              // control id of a child
+    HMENU menu = nullptr;                         // menu of a top-level window
+    HICON iconBig = nullptr, iconSmall = nullptr; // WM_SETICON
     WNDPROC procedure = nullptr;
     LONG_PTR userData = 0;
     std::string text;
@@ -100,6 +102,9 @@ void NoteMousePosition(POINT screen);
 void ForgetWindowInInput(HWND window);
 // Stamps the message time and position that GetMessageTime / GetMessagePos report.
 void NoteMessage(DWORD time, POINT screen);
+
+// The tracking limits a window starts from before WM_GETMINMAXINFO adjusts them.
+MINMAXINFO DefaultMinMaxInfo();
 
 // Rectangle helpers.
 inline bool IsEmpty(const RECT& r) {

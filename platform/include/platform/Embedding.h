@@ -21,8 +21,27 @@ void ResetInputState();
 // top-level window gets nothing). Button messages update the button key state;
 // the word parameter carries the MK_ flags. Answers the window that got it.
 HWND SendMouseInput(UINT message, POINT screenPoint);
-// Sets the key state and sends WM_KEYDOWN / WM_KEYUP to the focus window.
+// Sets the key state and sends WM_KEYDOWN / WM_KEYUP to the focus window
+// (straight to its procedure: no dialog keyboard handling, no characters).
 HWND SendKeyInput(UINT message, int virtualKey);
+
+// Acting as the user at the keyboard. The key goes to the focus window as a
+// message loop delivers it: inside a dialog through the outermost dialog's
+// IsDialogMessage (Tab, Enter, Escape), elsewhere through TranslateMessage
+// and DispatchMessage; the characters that translation posts (WM_CHAR) are
+// delivered the same way at once. Answers the window that had the focus.
+HWND PressKey(int virtualKey);           // key down, its characters, key up
+HWND HoldKey(int virtualKey, bool down); // only down or only up: Shift or Ctrl held around other keys
+// Types `text` key by key on the US layout, Shift held for capitals and
+// symbols; '\n' is Enter, '\t' Tab, '\b' Backspace. A character no key
+// makes arrives as WM_CHAR alone.
+void TypeKeys(const char* text);
+
+// The clock behind GetTickCount and the message times. A fixed clock stands
+// still but for AdvanceTime, so that tests of timed input (double clicks) do
+// not depend on the machine's speed; leaving it lets time run on from there.
+void UseFixedClock(bool fixed);
+void AdvanceTime(DWORD milliseconds);
 
 // The screen size that SM_CXSCREEN / SM_CYSCREEN report (default 1920 x 1080).
 void SetScreenSize(int width, int height);

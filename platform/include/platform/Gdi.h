@@ -453,6 +453,18 @@ constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 constexpr UINT LR_SHARED = 0x8000;
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush, UINT flags);
+// The pictures of a module's cursor or icon: a monochrome mask (white where
+// transparent) and the colour bitmap (black there), both the caller's to
+// delete; the hot spot of a cursor, the centre of an icon. FALSE for a handle
+// without a picture (the system's own).
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
 constexpr UINT DI_NORMAL = 0x0003;
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 #define IDI_ERROR MAKEINTRESOURCEA(32513)

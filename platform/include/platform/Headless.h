@@ -27,6 +27,12 @@ bool WritePng(const Image& image, const char* path);
 bool ReadPng(const char* path, Image* image);
 // RenderWindow and WritePng together.
 bool SaveWindowScreenshot(HWND window, const char* path);
+// The window together with the visible top-level windows that its top-level
+// window owns, directly or through other owned windows (tooltips, open popup
+// menus, pickers), each where the screen shows it and above its owner in
+// z-order. The picture spans all of them; the desktop colour fills the rest.
+Image RenderWindowWithOwned(HWND window);
+bool SaveScreenshotWithOwned(HWND window, const char* path);
 
 // Acting as the user. Each sends the messages the platform sends when a user
 // does this, so that the owner hears the same notifications.

@@ -39,6 +39,7 @@ int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
 // WS_CHILD | WS_VISIBLE. Texts use \" \\ \t \n escapes. Class names are the
 // standard ones (STATIC, BUTTON, EDIT, LISTBOX, COMBOBOX) or any registered
 // window class.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +60,23 @@ bool RegisterCursorResource(HINSTANCE instance, int id, int width, int height,
                             const std::vector<std::uint32_t>& pixels, int hotX, int hotY);
 bool RegisterIconResource(HINSTANCE instance, int id, int width, int height,
                           const std::vector<std::uint32_t>& pixels);
+
+// A module's images as PNG files compiled into it. Bitmaps keep their colours
+// (alpha dropped); masks become monochrome bitmaps (a light pixel is
+// transparent); cursors and icons take their transparency from the alpha.
+enum class ImageResourceKind { Bitmap, Mask, Cursor, Icon };
+struct PngImageResource {
+    ImageResourceKind kind;
+    int id;
+    const unsigned char* data; // the PNG file's bytes
+    std::size_t size;
+    int hotX, hotY; // cursors only
+};
+// Decodes every entry and registers it under `instance`. When an entry does
+// not decode, nothing is registered and *error (when given) names it.
+bool RegisterPngImages(HINSTANCE instance, const PngImageResource* table, int count,
+                       std::string* error = nullptr);
+
 // Forgets every resource of an instance (a module unloading).
 void UnregisterResources(HINSTANCE instance);
 

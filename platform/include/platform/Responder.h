@@ -40,8 +40,9 @@ struct MenuItemView {
 
 struct PopupMenuQuestion {
     HWND owner = nullptr;
-    POINT position{0, 0}; // screen
-    UINT flags = 0;       // TPM_ flags
+    HWND window = nullptr; // the menu on the screen while the question is open (class "#32768")
+    POINT position{0, 0};  // screen
+    UINT flags = 0;        // TPM_ flags
     std::vector<MenuItemView> items;
 };
 

@@ -412,8 +412,29 @@ HWND GetFocus();
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 
-// Time in milliseconds since the layer started.
+// Time in milliseconds since the layer started (the embedding side can hold
+// or advance it: platform/Embedding.h).
 DWORD GetTickCount();
+// The longest time between the two presses of a double click, in
+// milliseconds (500 by default; 0 restores the default). Windows whose class
+// has CS_DBLCLKS get WM_LBUTTONDBLCLK (R, M) for the second press when it
+// also lands within SM_CXDOUBLECLK x SM_CYDOUBLECLK pixels of the first, on
+// the same window; other windows get two presses.
+UINT GetDoubleClickTime();
+BOOL SetDoubleClickTime(UINT milliseconds);
+
+// Finding windows. FindWindow looks at top-level windows only, top of the
+// z-order first, visible or not; a null class or title matches any, and both
+// are compared without regard to case. FindWindowEx looks at the children of `parent` (top-level
+// windows for a null parent) after `childAfter`. The enumerations call
+// `callback` until it answers FALSE: EnumWindows for every top-level
+// window, EnumChildWindows for every descendant of `parent`, depth first
+// (a window's children right after it; a null parent is EnumWindows).
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+HWND FindWindowA(LPCSTR className, LPCSTR windowName);
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM lParam);
 
 // The unsuffixed names of the narrow-text functions, as the platform spells
 // them in code that does not choose a text flavour.
@@ -505,6 +526,12 @@ inline LRESULT DispatchMessage(const MSG* msg) {
 }
 inline HMODULE GetModuleHandle(LPCSTR name) {
     return GetModuleHandleA(name);
+}
+inline HWND FindWindow(LPCSTR className, LPCSTR windowName) {
+    return FindWindowA(className, windowName);
+}
+inline HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+    return FindWindowExA(parent, childAfter, className, windowName);
 }
 inline HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     return LoadCursorA(instance, name);
