@@ -220,10 +220,16 @@ TEST_F(CustomControlsTest, TypingAndEnterInAField) {
     DispatchPostedMessages();
     EXPECT_EQ(log_.size(), 2u);
 
+    // Pressed as a user does, through the dialog's keyboard handling: the
+    // field keeps Enter, the dialog's default button is not pressed.
+    PressKey(VK_RETURN);
+    EXPECT_EQ(log_, (std::vector<std::string>{"enter 701", "enter 701", "enter 701"}));
+    EXPECT_TRUE(name_->GotReturn());
+
     // Without WantReturn the parent hears nothing, GotReturn still answers.
     name_->WantReturn(FALSE);
     PressEnter();
-    EXPECT_EQ(log_.size(), 2u);
+    EXPECT_EQ(log_.size(), 3u);
     EXPECT_TRUE(name_->GotReturn());
 
     // Numbers in the field.

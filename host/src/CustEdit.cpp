@@ -80,6 +80,13 @@ LRESULT OnChar(HWND w, WPARAM c, LPARAM lParam) {
     return 0;
 }
 
+// Enter belongs to the field (it commits the typed value), never to the
+// dialog's default button.
+LRESULT OnGetDialogCode(HWND w, WPARAM key, LPARAM lParam) {
+    const LRESULT code = Forward(w, WM_GETDLGCODE, key, lParam);
+    return int(key) == VK_RETURN ? code | DLGC_WANTALLKEYS : code;
+}
+
 LRESULT OnPaint(HWND w, WPARAM wParam, LPARAM lParam) {
     Forward(w, WM_PAINT, wParam, lParam);
     // The host draws its fields sunken into the panel.
@@ -104,6 +111,8 @@ LRESULT CALLBACK CustEditProcedure(HWND w, UINT message, WPARAM wParam, LPARAM l
         return OnKeyDown(w, wParam, lParam);
     case WM_CHAR:
         return OnChar(w, wParam, lParam);
+    case WM_GETDLGCODE:
+        return OnGetDialogCode(w, wParam, lParam);
     case WM_PAINT:
         return OnPaint(w, wParam, lParam);
     default:
