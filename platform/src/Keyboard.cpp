@@ -125,6 +125,7 @@ HWND DeliverKey(UINT message, int vk) {
     const LPARAM flags = 1 | (wasDown ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(1) << 31));
     MSG msg{focus, message, WPARAM(vk), flags, GetTickCount(), {0, 0}};
     GetCursorPos(&msg.pt);
+    NoteMessage(msg.time, msg.pt);
     Route(msg);
     DeliverQueuedKeys();
     return focus;

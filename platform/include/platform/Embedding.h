@@ -19,7 +19,9 @@ void ResetInputState();
 // platform would: to the capture window, else to the deepest visible window
 // under the point (a disabled child passes it to its parent; a disabled
 // top-level window gets nothing). Button messages update the button key state;
-// the word parameter carries the MK_ flags. Answers the window that got it.
+// the word parameter carries the MK_ flags. A press that completes a double
+// click on a window whose class has CS_DBLCLKS arrives as WM_LBUTTONDBLCLK
+// (R, M: see GetDoubleClickTime). Answers the window that got it.
 HWND SendMouseInput(UINT message, POINT screenPoint);
 // Sets the key state and sends WM_KEYDOWN / WM_KEYUP to the focus window
 // (straight to its procedure: no dialog keyboard handling, no characters).
