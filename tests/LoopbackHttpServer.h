@@ -27,6 +27,7 @@ struct ServedPage {
     std::size_t length = std::string::npos;     // body bytes to send, repeating `body`; npos: body.size()
     bool answer = true;                         // false: read the request and never answer
     std::size_t stallAfter = std::string::npos; // stop sending after this many body bytes, keep the line open
+    std::string headers = "";                   // more header lines, each ending in \r\n
 };
 
 class LoopbackHttpServer {
@@ -121,7 +122,7 @@ private:
             const std::string top =
                 "HTTP/1.1 " + page.status +
                 "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length) +
-                "\r\nConnection: close\r\n\r\n";
+                "\r\nConnection: close\r\n" + page.headers + "\r\n";
             send(fd, top.data(), top.size(), MSG_NOSIGNAL);
             const std::size_t stop = std::min(length, page.stallAfter);
             while (sent < stop && !page.body.empty() && WaitFor(fd, POLLOUT)) {

@@ -100,6 +100,25 @@ TEST(InternetCalls, AnHttpErrorStatusStillOpensTheRequestAndItsPageIsRead) {
     InternetCloseHandle(internet);
 }
 
+TEST(InternetCalls, RedirectsAreFollowed) {
+    // The first answer points at the same address; the second is the page.
+    LoopbackHttpServer server(Pages{{"302 Found", "moved", std::string::npos, true, std::string::npos,
+                                     "Location: /news/plugnews.htm?again\r\n"},
+                                    {"200 OK", "The page itself."}});
+    const std::string url = Url(server.Port());
+    HINTERNET internet = OpenConnection();
+    HINTERNET request = InternetOpenUrlA(internet, url.c_str(), nullptr, 0, 0, 0);
+    ASSERT_NE(request, nullptr);
+    char buffer[64] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(InternetReadFile(request, buffer, sizeof buffer - 1, &read));
+    EXPECT_STREQ(buffer, "The page itself.");
+    InternetCloseHandle(request);
+    InternetCloseHandle(internet);
+    server.WaitServed(2);
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
 TEST(InternetCalls, FailuresAndTimeOutsFailTheCall) {
     struct Case {
         const char* what;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <string>
 #include <unordered_set>
 
@@ -48,6 +49,7 @@ struct Request : Handle {
     bool paused = false;
     bool connected = false;
     bool headersDone = false;
+    bool location = false;   // the answer being read names another place
     bool progressed = false; // bytes came since the last look
     bool finished = false;
     CURLcode result = CURLE_OK;
@@ -126,17 +128,17 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<Request*>(user);
     const size_t n = size * count;
+    const std::string line(data, n);
     r->progressed = true;
-    const bool blank = (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
-    if (!blank) return n;
+    if (line.rfind("HTTP/", 0) == 0) r->location = false;
+    if (line.size() > 9 && strncasecmp(line.c_str(), "location:", 9) == 0) r->location = true;
+    if (line != "\r\n" && line != "\n") return n;
     // The end of one answer's headers: the final one unless it is an interim
     // answer or a redirect that will be followed.
     long status = 0;
     curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &status);
-    char* location = nullptr;
-    curl_easy_getinfo(r->easy, CURLINFO_REDIRECT_URL, &location);
     const bool interim = status < 200;
-    const bool redirected = status >= 300 && status < 400 && location;
+    const bool redirected = status >= 300 && status < 400 && r->location;
     if (!interim && !redirected) r->headersDone = true;
     return n;
 }

@@ -28,7 +28,6 @@
 #include <cstddef>
 
 using HINTERNET = LPVOID;
-using INTERNET_PORT = WORD;
 
 // Access types of InternetOpenA.
 constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0;
