@@ -31,3 +31,6 @@
 // The colour gradient.
 #include "Gradient/GradKey.h"
 #include "Gradient/GradCtl.h"
+
+// The news reader.
+#include "Widgets/NBUpdater.h"

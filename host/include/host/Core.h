@@ -1,6 +1,7 @@
 #pragma once
 // The host's core interface: current time and its callbacks, animate mode,
 // main window, pick mode, and the custom-control start-up.
+#include <string>
 #include <vector>
 #include "host/Types.h"
 
@@ -45,6 +46,9 @@ public:
     virtual BOOL AllowMultiSelect() { return FALSE; }
 };
 
+// Directories of the application (Interface::GetDir).
+constexpr int APP_PLUGCFG_DIR = 9; // plug-ins' settings files
+
 class Interface {
 public:
     TimeValue GetTime() const { return time_; }
@@ -86,6 +90,14 @@ public:
 
     void RedrawViews(TimeValue, int = 0) {}
 
+    // A directory of the application ("" for one the stand-in does not keep).
+    // The plug-in settings directory is the current directory (".") until the
+    // embedding side points it elsewhere with SetDir.
+    const char* GetDir(int which) const { return which == APP_PLUGCFG_DIR ? plugCfgDir_.c_str() : ""; }
+    void SetDir(int which, const char* path) {
+        if (which == APP_PLUGCFG_DIR) plugCfgDir_ = path && *path ? path : ".";
+    }
+
 private:
     TimeValue time_ = 0;
     bool animate_ = false;
@@ -94,6 +106,7 @@ private:
     std::vector<TimeChangeCallback*> timeCallbacks_;
     PickModeCallback* pickMode_ = nullptr;
     INode* nodeUnderCursor_ = nullptr;
+    std::string plugCfgDir_ = ".";
 };
 
 Interface* GetCOREInterface();
