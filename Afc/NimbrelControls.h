@@ -31,3 +31,6 @@
 // The colour gradient.
 #include "Gradient/GradKey.h"
 #include "Gradient/GradCtl.h"
+
+// The image button.
+#include "Widgets/NBButton.h"
