@@ -32,5 +32,7 @@
 #include "Gradient/GradKey.h"
 #include "Gradient/GradCtl.h"
 
+// The image button.
+#include "Widgets/NBButton.h"
 // The news reader.
 #include "Widgets/NBUpdater.h"

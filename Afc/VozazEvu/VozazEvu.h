@@ -27,6 +27,7 @@
 
 class VozazEvu;
 class VoxelGrid;
+class ISpinnerControl;
 struct QueryContext;
 struct WalkGrid;
 struct FaceQuad;
@@ -200,6 +201,10 @@ public:
 
     IParamBlock* ParamBlock() const { return pblock; }
 
+    // The "VozazEvu Parameters" dialog, modeless, owned by `parent`; while one
+    // is open a second call only brings it to the front.
+    void OpenDialog(HWND parent);
+
     // Read access for white-box checks and tools.
     const VoxelGrid& RootGrid() const { return rootGrid; }
     const FaceRecord* Faces() const { return faces; }
@@ -215,6 +220,7 @@ public:
 private:
     friend struct QueryContext;
     friend struct FaceBufferRegistry;
+    friend struct ParamsDialog;
     // What the owner of a slot writes on every query, a line pair of its own:
     // sharing a line with what other threads read would move it between
     // cores on every ray.
@@ -244,6 +250,8 @@ private:
     // query; written only when a slot is claimed or given back.
     alignas(64) std::atomic<uint64_t> slotOwners[kMaxFaceBuffers];
     BufferSlot slots[kMaxFaceBuffers];
+    // The parameter dialog's spinners (depth, faces per voxel, width) while it is open.
+    ISpinnerControl* spinners[3] = {nullptr, nullptr, nullptr};
 };
 
 // The module's one accelerator; the same object on every call.
