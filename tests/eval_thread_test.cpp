@@ -99,3 +99,77 @@ TEST(EvalThreads, GradientAfterUpdate) {
         }
     }
 }
+
+// One controller, every mode, eight threads at three times: the answers of
+// the home thread. The Expression mode's threads keep register sets of their
+// own (a null source keeps the thread's own last "PposW"); the home thread's
+// values stay in the controller's fields.
+TEST(EvalThreads, ControllerEveryMode) {
+    auto* ctl = new AFCControl();
+    Holder holder(ctl);
+    auto* target = new INode("Target");
+    Matrix3 a, b;
+    a.SetTrans(Point3(0.0f, 0.0f, 0.0f));
+    b.SetTrans(Point3(40.0f, 0.0f, 100.0f));
+    target->SetNodeTMKey(0, a);
+    target->SetNodeTMKey(100, b);
+    ASSERT_TRUE(ctl->PickObject(target));
+
+    INode emitter("Emitter");
+    SimpleParticle sys;
+    constexpr int kParticles = 300;
+    sys.parts.SetCount(kParticles);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-60.0f, 60.0f);
+    for (int i = 0; i < kParticles; ++i) sys.parts.points[i] = Point3(coord(rng), coord(rng), coord(rng));
+    Interval valid = FOREVER;
+    ApcSource src(&emitter, &sys, 0.0f, 0.0f, 0, valid, 0);
+    ASSERT_EQ(ctl->expr.load("Page*2 + comp(PposW, 1)/100 + Pvel + PEdist/10 + comp(PposL, 2)"), 0);
+
+    const int times[] = {0, 50, 80, 50};
+    // Particle i's inputs, and both evaluations of it: with the source, then
+    // without (where "PposW" is the value just written).
+    auto evaluate = [&](int t, int i, float out[2]) {
+        const float age = float(i) / kParticles;
+        const Point3 vel(float(i % 7), 1.0f, 0.0f);
+        const float dist = float(i % 150);
+        const Point3 local(0.0f, 0.0f, float(i % 5));
+        out[0] = ctl->GetValue(t, age, &src, i, vel, dist, local);
+        out[1] = ctl->GetValue(t, age, nullptr, i, vel, dist, local);
+    };
+    for (int mode :
+         {AFCMODE_VELOCITY, AFCMODE_EMITTER_DISTANCE, AFCMODE_OBJECT_DISTANCE, AFCMODE_EXPRESSION}) {
+        ctl->mode = mode;
+        std::vector<float> one;
+        for (int t : times)
+            for (int i = 0; i < kParticles; ++i) {
+                float v[2];
+                evaluate(t, i, v);
+                one.insert(one.end(), v, v + 2);
+            }
+        const float homePage = ctl->scalarRegs[ctl->pageVar];
+        std::vector<std::vector<float>> got(kThreads);
+        OnThreads([&](int k) {
+            for (int t : times)
+                for (int i = 0; i < kParticles; ++i) {
+                    float v[2];
+                    evaluate(t, i, v);
+                    got[size_t(k)].insert(got[size_t(k)].end(), v, v + 2);
+                }
+        });
+        for (const auto& g : got) EXPECT_EQ(g, one) << "mode " << mode;
+        EXPECT_EQ(ctl->scalarRegs[ctl->pageVar], homePage) << "mode " << mode;
+    }
+    // The home thread still writes the controller's own values.
+    ctl->GetValue(0, 0.125f, nullptr, 0, Point3(0, 0, 0), 0.0f, Point3(0, 0, 0));
+    EXPECT_EQ(ctl->scalarRegs[ctl->pageVar], 0.125f);
+
+    // A moved node is measured afresh at a time already evaluated.
+    ctl->mode = AFCMODE_OBJECT_DISTANCE;
+    const float before = ctl->GetValue(50, 0.0f, &src, 0, Point3(0, 0, 0), 0.0f, Point3(0, 0, 0));
+    Matrix3 far;
+    far.SetTrans(Point3(500.0f, 0.0f, 0.0f));
+    target->SetNodeTM(far);
+    EXPECT_EQ(ctl->GetValue(50, 0.0f, &src, 0, Point3(0, 0, 0), 0.0f, Point3(0, 0, 0)), 1.0f);
+    EXPECT_NE(before, 1.0f);
+}

@@ -101,7 +101,7 @@ ExprNoiseFunction CurrentNoiseFunction();
 
 // Copies the variables' values into the program's work area, runs it and writes
 // the answer (one float or three). The caller has checked the values suffice.
-int Evaluate(Expr::Program& program, const float* sRegs, const Point3* vRegs, float* ans);
+int Evaluate(const Expr::Program& program, float* work, const float* sRegs, const Point3* vRegs, float* ans);
 
 // Picks b when a is true (non-zero, NaN included), else c, without a branch.
 inline float Choose(float a, float b, float c) {
