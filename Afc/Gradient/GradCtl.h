@@ -126,6 +126,11 @@ public:
     // was left as it was (versions 80 and 92 silently, an unknown version or a
     // damaged file with the "Gradient Loading Error" message box).
     BOOL LoadGradFromFile(FILE* file);
+    // Why the calling thread's latest LoadGradFromFile answered FALSE, in
+    // words: the offset (from where reading began) and what was wrong
+    // ("offset 6: key count 500 outside 2 to 100"); "" after it took a file.
+    // The message boxes stay as they are; this is for callers and logs.
+    static const char* GetLastGradFileError();
     // Writes the gradient file `name`. TRUE on success; a file that cannot be
     // written is reported to the user. A null name is the editor's save dialog.
     BOOL SaveGrad(char* name);
