@@ -11,7 +11,6 @@
 #include "host/INode.h"
 #include "host/SceneIO.h"
 #include "platform/Messages.h"
-#include "platform/Sync.h"
 #include "platform/Window.h"
 
 namespace {
@@ -135,12 +134,12 @@ void AFCControl::NodePositionCache::Clear() {
 // --- Controller -----------------------------------------------------------------
 
 AFCControl::AFCControl()
-    : homeThread_(GetCurrentThreadId()), serial_(gNextSerial.fetch_add(1, std::memory_order_relaxed)) {
+    : homeThread_(std::this_thread::get_id()), serial_(gNextSerial.fetch_add(1, std::memory_order_relaxed)) {
     Reset();
 }
 
 AFCControl::AFCControl(AFCControl* from)
-    : homeThread_(GetCurrentThreadId()), serial_(gNextSerial.fetch_add(1, std::memory_order_relaxed)) {
+    : homeThread_(std::this_thread::get_id()), serial_(gNextSerial.fetch_add(1, std::memory_order_relaxed)) {
     DeclareVariables();
     if (from) {
         const char* text = from->expr.getExprStr();
@@ -226,7 +225,7 @@ float AFCControl::GetValue(int t, float age, ApcSource* src, int index, Point3 v
     case AFCMODE_EXPRESSION: {
         const char* text = expr.getExprStr();
         if (!text || !*text) return 0.0f;
-        if (GetCurrentThreadId() != homeThread_) {
+        if (std::this_thread::get_id() != homeThread_) {
             const Point3 world = src ? src->Position(t, index) : Point3(0.0f, 0.0f, 0.0f);
             return EvaluateOnOtherThread(age, Speed(vel), emitterDist, src ? &world : nullptr, localPos);
         }

@@ -29,6 +29,7 @@
 // the threads.
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include "host/Core.h"
 #include "host/Expr.h"
 #include "host/Reference.h"
@@ -203,8 +204,9 @@ private:
     float EvaluateOnOtherThread(float age, float speed, float emitterDist, const Point3* worldPos,
                                 const Point3& localPos);
 
-    // The thread whose GetValue writes scalarRegs and vectorRegs.
-    DWORD homeThread_ = 0;
+    // The thread whose GetValue writes scalarRegs and vectorRegs (the
+    // standard library's id: asking it costs a few instructions per particle).
+    std::thread::id homeThread_;
     // Names this controller among all of the process, for the other threads'
     // register sets (never reused, unlike addresses).
     std::uint64_t serial_ = 0;

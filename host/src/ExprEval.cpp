@@ -17,8 +17,8 @@ namespace exprops {
 #define EXPR_SEPARATE_DISPATCH
 #endif
 
-EXPR_SEPARATE_DISPATCH int Evaluate(const Expr::Program& program, float* work, const float* sRegs,
-                                    const Point3* vRegs, float* ans) {
+EXPR_SEPARATE_DISPATCH int Evaluate(const Expr::Program& program, const float* sRegs, const Point3* vRegs,
+                                    float* ans, float* work) {
 #define EXPR_HANDLER_ADDRESS(name) &&op_##name,
     static const void* const kHandlers[] = {EXPR_OPERATIONS(EXPR_HANDLER_ADDRESS)};
 #undef EXPR_HANDLER_ADDRESS
@@ -269,7 +269,13 @@ op_JumpIfNotGreaterEq:
 } // namespace exprops
 
 int Expr::eval(float* ans, int sRegCt, float* sRegs, int vRegCt, Point3* vRegs) {
-    return eval(own_, ans, sRegCt, sRegs, vRegCt, vRegs);
+    if (exprType_ == 0) return EXPR_NOT_LOADED;
+    const Program& p = program_;
+    if (!ans || sRegCt < p.scalarSlots || vRegCt < p.vectorSlots || (p.scalarSlots > 0 && !sRegs) ||
+        (p.vectorSlots > 0 && !vRegs))
+        return EXPR_MISSING_VALUES;
+    // load filled own_ for the program (and copies carry it along).
+    return exprops::Evaluate(program_, sRegs, vRegs, ans, own_.work_.data());
 }
 
 void Expr::Prepare(ExprWorkArea& area) const {
@@ -285,5 +291,5 @@ int Expr::eval(ExprWorkArea& area, float* ans, int sRegCt, const float* sRegs, i
         (p.vectorSlots > 0 && !vRegs))
         return EXPR_MISSING_VALUES;
     if (area.program_ != programId_) Prepare(area);
-    return exprops::Evaluate(program_, area.work_.data(), sRegs, vRegs, ans);
+    return exprops::Evaluate(program_, sRegs, vRegs, ans, area.work_.data());
 }
