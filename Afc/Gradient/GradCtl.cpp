@@ -461,16 +461,16 @@ float GradCtl::Ease(float u, float a, float b) {
     return 1.0f - (k / b) * ((1.0f - u) * (1.0f - u));
 }
 
-// The table answers exactly what a scan of the key caches would: for p
-// strictly between two neighbouring key positions (or between 0 and the
-// first, the last and 1) the neighbours found do not depend on p, so they are
-// found once per stretch; p on a key position answers that key's colour.
 Color GradCtl::GetValueUnprepared(int t, float pos) {
     if (evalDirty_) BuildEvalTable();
     if (!evalReady_) return keylessColor_;
     return GetValue(t, pos);
 }
 
+// The table answers exactly what a scan of the key caches would: for p
+// strictly between two neighbouring key positions (or between 0 and the
+// first, the last and 1) the neighbours found do not depend on p, so they are
+// found once per stretch; p on a key position answers that key's colour.
 void GradCtl::BuildEvalTable() {
     evalDirty_ = false;
     evalReady_ = false;
