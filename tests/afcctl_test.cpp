@@ -165,6 +165,20 @@ TEST(AFCCtlEvaluation, EndsAndClamping) {
     EXPECT_TRUE(sawAbove);
 }
 
+// NaN is no place on the curve: it answers the first knot's value, on the
+// first call after a change (the refresh path) and on later ones alike.
+TEST(AFCCtlEvaluation, NaNReadsAsTheFirstKnot) {
+    Client client(MakeCurve({{0.0f, 0.3f, Corner}, {0.5f, 0.9f, Smooth}, {1.0f, 0.1f, Corner}}));
+    AFCCtl* c = client.curve;
+    const float nan = std::nanf("");
+    for (int t : {0, 0, 160}) {
+        EXPECT_EQ(c->GetValue(t, nan), 0.3f) << t;
+        EXPECT_EQ(c->GetValueNoClamp(t, nan), 0.3f) << t;
+    }
+    c->Invalidate();
+    EXPECT_EQ(c->GetValueNoClamp(0, nan), 0.3f);
+}
+
 // The written formula in double, on the same inputs: the truth both the
 // textbook float evaluation and GetValue are held to.
 double TextbookExact(AFCCtl* c, int t, float x) {

@@ -578,6 +578,33 @@ TEST_F(ExprTest, EvaluationDoesNotAllocate) {
     }
 }
 
+// A caller's work area answers as the plain eval does, follows each new load
+// of the text and, once filled, evaluates without allocating.
+TEST_F(ExprTest, WorkAreasOfTheirOwnAnswerAsThePlainEval) {
+    ExprWorkArea area;
+    for (const char* text : {"Page*2+sin(Pvel)*0.5", "comp(PposW X PposL, 1) + 3",
+                             "if(Page > 0.5, 1, PEdist)", "comp(PposW, 7)"}) {
+        ASSERT_EQ(expr.load(text), EXPR_NORMAL) << text;
+        const Expr& shared = expr;
+        for (int i = 0; i < 20; ++i) {
+            scalars[0] = float(i) * 0.07f;
+            float plain[3] = {-1.0f, -1.0f, -1.0f}, own[3] = {-1.0f, -1.0f, -1.0f};
+            const int a = expr.eval(plain, 3, scalars, 2, vectors);
+            long before = g_allocations.load();
+            const int b = shared.eval(area, own, 3, scalars, 2, vectors);
+            if (i > 0) {
+                EXPECT_EQ(g_allocations.load(), before) << text;
+            }
+            EXPECT_EQ(a, b) << text;
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(plain[k], own[k]) << text;
+        }
+    }
+    EXPECT_NE(expr.load("Page +"), EXPR_NORMAL);
+    float ans[1] = {5.0f};
+    EXPECT_EQ(expr.eval(area, ans, 3, scalars, 2, vectors), EXPR_NOT_LOADED);
+    EXPECT_EQ(ans[0], 5.0f);
+}
+
 TEST_F(ExprTest, RandomTextsNeverCrash) {
     // Token soup: most texts fail to parse, the rest must evaluate to a result code.
     const char* tokens[] = {

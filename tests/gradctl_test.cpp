@@ -142,6 +142,24 @@ TEST_F(GradCtlTest, PositionsOnKeysAndOutsideTheRange) {
     EXPECT_FALSE(g->ivalid.Empty());
 }
 
+// NaN is no position: the first key's colour in every mode, also where the
+// range does not start at 0 (position 0 is then not the first key's place).
+TEST_F(GradCtlTest, NaNReadsAsTheFirstKey) {
+    Client c(new GradCtl(0.25f, 1.0f, kRed, kBlue));
+    GradCtl* g = c.grad;
+    const float nan = std::nanf("");
+    g->AddKey(0.6f, kGreen);
+    g->Update(0);
+    for (int mode : {GRAD_LINEAR, GRAD_TCB, GRAD_KEYLESS}) {
+        g->SetMode(mode);
+        EXPECT_EQ(g->GetValue(0, nan), kRed) << mode;
+    }
+    // A table to be built at the first GetValue answers the same.
+    g->SetMode(GRAD_LINEAR);
+    g->SetController();
+    EXPECT_EQ(g->GetValue(0, nan), kRed);
+}
+
 TEST_F(GradCtlTest, TcbWithZeroShapingIsTheSmoothstep) {
     Client c(new GradCtl(0.0f, 1.0f, kBlack, kWhite));
     GradCtl* g = c.grad;

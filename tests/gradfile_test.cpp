@@ -308,14 +308,19 @@ TEST_F(GradFileTest, HandWrittenVersionFilesLoad) {
 TEST_F(GradFileTest, OtherVersionsAndDamagedFilesChangeNothing) {
     struct Case {
         const char* file;
-        const char* text; // null: no message
+        const char* text;   // null: no message
+        const char* reason; // GetLastGradFileError holds it
     } cases[] = {
-        {"gradient_v80.vrd", nullptr},
-        {"gradient_v92.vrd", nullptr},
-        {"gradient_v13.vrd", "Obsolete Fumara Gradient file found ! Not Loading."},
-        {"gradient_v20_count0.vrd", "Damaged Fumara Gradient file found ! Not Loading."},
-        {"gradient_v20_count101.vrd", "Damaged Fumara Gradient file found ! Not Loading."},
-        {"gradient_v20_truncated.vrd", "Damaged Fumara Gradient file found ! Not Loading."},
+        {"gradient_v80.vrd", nullptr, "offset 0: version word 80"},
+        {"gradient_v92.vrd", nullptr, "offset 0: version word 92"},
+        {"gradient_v13.vrd", "Obsolete Fumara Gradient file found ! Not Loading.",
+         "version word 13 is obsolete"},
+        {"gradient_v20_count0.vrd", "Damaged Fumara Gradient file found ! Not Loading.",
+         "offset 6: key count 0"},
+        {"gradient_v20_count101.vrd", "Damaged Fumara Gradient file found ! Not Loading.",
+         "offset 6: key count 101"},
+        {"gradient_v20_truncated.vrd", "Damaged Fumara Gradient file found ! Not Loading.",
+         "larger than the"},
     };
     std::string empty = Temp("empty.vrd");
     std::fclose(std::fopen(empty.c_str(), "wb"));
@@ -325,6 +330,8 @@ TEST_F(GradFileTest, OtherVersionsAndDamagedFilesChangeNothing) {
         Snapshot before(c.grad);
         ScriptedResponder boxes;
         EXPECT_FALSE(LoadFile(c.grad, Fixture(k.file), boxes)) << k.file;
+        EXPECT_NE(std::string(GradCtl::GetLastGradFileError()).find(k.reason), std::string::npos)
+            << k.file << ": " << GradCtl::GetLastGradFileError();
         before.Expect(c.grad);
         EXPECT_EQ(c->GetReference(3), c->controller);
         if (!k.text) {
@@ -343,9 +350,13 @@ TEST_F(GradFileTest, OtherVersionsAndDamagedFilesChangeNothing) {
     Snapshot before(c.grad);
     ScriptedResponder boxes;
     EXPECT_FALSE(LoadFile(c.grad, empty, boxes));
+    EXPECT_NE(std::string(GradCtl::GetLastGradFileError()).find("truncated"), std::string::npos);
     before.Expect(c.grad);
     EXPECT_EQ(boxes.messageBoxes.size(), 1u);
     EXPECT_FALSE(c->LoadGradFromFile(nullptr));
+    EXPECT_STREQ(GradCtl::GetLastGradFileError(), "no file");
+    EXPECT_TRUE(LoadFile(c.grad, Fixture("gradient_v12.vrd"), boxes));
+    EXPECT_STREQ(GradCtl::GetLastGradFileError(), "");
 }
 
 TEST_F(GradFileTest, ControllerFollowsTheLoadedKeyCount) {

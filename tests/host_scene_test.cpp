@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include "host/Max.h"
@@ -332,4 +336,176 @@ TEST_F(SceneTest, FilesOnDisk) {
     EXPECT_EQ(static_cast<Thing*>(roots[0])->name, "disk");
     roots[0]->DeleteThis();
     EXPECT_EQ(LoadSceneFile((path + ".missing").c_str(), roots), IO_ERROR);
+}
+
+// --- What the readers refuse, and the reasons they leave -------------------
+
+namespace {
+std::string ScratchDir() {
+    std::string dir = std::string(NIMBREL_BINARY_DIR) + "/host_scene_test_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0777);
+    return dir;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(std::uint8_t(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+} // namespace
+
+// Not one of these may abort, hang or throw: a directory once aborted the
+// process with an escaped stream exception, and a device was read forever.
+TEST(SceneFiles, OnlyRegularFilesAreRead) {
+    const std::string dir = ScratchDir();
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir, "is a directory"},
+        {"/dev/zero", "is a character device"},
+        {fifo, "is a pipe"},
+        {dir + "/missing.nbs", "cannot open"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ReferenceTarget*> roots;
+        EXPECT_EQ(LoadSceneFile(c.path.c_str(), roots), IO_ERROR) << c.path;
+        EXPECT_TRUE(roots.empty());
+        EXPECT_NE(std::string(GetLastSceneError()).find(c.reason), std::string::npos)
+            << c.path << ": " << GetLastSceneError();
+    }
+    unlink(fifo.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST_F(SceneTest, DamageIsReportedWithChunkOffsetAndCause) {
+    const std::vector<std::uint8_t> good = SavedGraph();
+    std::vector<ReferenceTarget*> roots;
+    ASSERT_EQ(LoadScene(good.data(), good.size(), roots), IO_OK);
+    EXPECT_STREQ(GetLastSceneError(), "");
+    roots[0]->DeleteThis();
+
+    auto patched = [&](USHORT id, std::uint32_t word) {
+        std::vector<std::uint8_t> b = good;
+        PatchFirstWord(b, id, word);
+        return b;
+    };
+    std::vector<std::uint8_t> loop;
+    {
+        Thing* root = Make("root", 0.0f, 1);
+        root->MakeRefByID(FOREVER, 0, Make("child", 0.0f, 1));
+        EXPECT_EQ(SaveScene({root}, loop), IO_OK);
+        root->DeleteThis();
+        std::int32_t minusOne = -1, zero = 0;
+        auto it = std::search(loop.begin(), loop.end(), reinterpret_cast<std::uint8_t*>(&minusOne),
+                              reinterpret_cast<std::uint8_t*>(&minusOne) + 4);
+        std::memcpy(&*it, &zero, 4);
+    }
+    std::vector<std::uint8_t> badMagic = good;
+    badMagic[0] = 'X';
+    std::vector<std::uint8_t> unknownClass = good;
+    {
+        // The first class chunk's class id A.
+        std::uint32_t id = kThingID.PartA(), other = 0x0BADC1A5;
+        auto it = std::search(unknownClass.begin(), unknownClass.end(), reinterpret_cast<std::uint8_t*>(&id),
+                              reinterpret_cast<std::uint8_t*>(&id) + 4);
+        std::memcpy(&*it, &other, 4);
+    }
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"header cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 5), {"truncated"}},
+        {"not a scene", badMagic, {"NBSC"}},
+        {"cut in an object",
+         std::vector<std::uint8_t>(good.begin(), good.end() - 7),
+         {"offset", "truncated"}},
+        {"object count",
+         patched(0x0001, 1000000000u),
+         {"chunk 0x0001 at offset 8", "larger than", "bytes left"}},
+        {"root count", patched(0x0002, 0xFFFFFFFFu), {"chunk 0x0002 at offset", "root count", "bytes left"}},
+        {"reference count", patched(0x0013, 0x7FFFFFFFu), {"object 0", "chunk 0x0013", "reference count"}},
+        {"unknown class", unknownClass, {"object 0", "unknown class id 0x0BADC1A5"}},
+        {"loop", loop, {"reference loop"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadScene(c.bytes.data(), c.bytes.size(), roots), IO_ERROR) << c.name;
+        const std::string reason = GetLastSceneError();
+        for (const char* word : c.words)
+            EXPECT_NE(reason.find(word), std::string::npos) << c.name << ": " << reason;
+    }
+}
+
+TEST_F(SceneTest, ExceptionsOfAClassNeverLeaveTheReader) {
+    class Throwing : public Thing {
+    public:
+        IOResult Load(ILoad*) override { throw std::runtime_error("class trouble"); }
+    };
+    class ThrowingDesc : public ThingDesc {
+        void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new Throwing()); }
+    } throwing;
+    std::vector<std::uint8_t> bytes = SavedGraph();
+    GetClassRegistry().RemoveClass(&desc);
+    GetClassRegistry().AddClass(&throwing);
+    std::vector<ReferenceTarget*> roots;
+    EXPECT_EQ(LoadScene(bytes.data(), bytes.size(), roots), IO_ERROR);
+    EXPECT_TRUE(roots.empty());
+    EXPECT_NE(std::string(GetLastSceneError()).find("class trouble"), std::string::npos)
+        << GetLastSceneError();
+    GetClassRegistry().RemoveClass(&throwing);
+    GetClassRegistry().AddClass(&desc);
+}
+
+// A file that could not be read back is not written: the old file stays as
+// it was and no temporary is left behind.
+TEST_F(SceneTest, SavingAClassWithoutDescriptorFailsAndKeepsTheOldFile) {
+    const std::string dir = ScratchDir();
+    const std::string path = dir + "/scene.nbs";
+    Thing* root = Make("old", 1.0f);
+    ASSERT_EQ(SaveSceneFile(path.c_str(), {root}), IO_OK);
+    root->DeleteThis();
+    const std::vector<std::uint8_t> before = FileBytes(path);
+    ASSERT_FALSE(before.empty());
+
+    auto* particles = new SimpleParticle();
+    Thing* holder = Make("holder", 2.0f, 1);
+    holder->MakeRefByID(FOREVER, 0, particles);
+    for (const std::vector<ReferenceTarget*>& roots :
+         {std::vector<ReferenceTarget*>{particles}, std::vector<ReferenceTarget*>{holder}}) {
+        EXPECT_EQ(SaveSceneFile(path.c_str(), roots), IO_ERROR);
+        EXPECT_NE(std::string(GetLastSceneError()).find("SimpleParticle"), std::string::npos)
+            << GetLastSceneError();
+        EXPECT_NE(std::string(GetLastSceneError()).find("no class descriptor"), std::string::npos);
+        std::vector<std::uint8_t> memory;
+        EXPECT_EQ(SaveScene(roots, memory), IO_ERROR);
+        EXPECT_TRUE(memory.empty());
+    }
+    holder->DeleteThis();
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"scene.nbs"});
+
+    // Nor does a failed save into a directory that is not there leave anything.
+    EXPECT_EQ(SaveSceneFile((dir + "/no/such/dir.nbs").c_str(), {}), IO_ERROR);
+    EXPECT_NE(std::string(GetLastSceneError()).find("temporary"), std::string::npos);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
 }

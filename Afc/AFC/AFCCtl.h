@@ -134,19 +134,23 @@ public:
     void CalcAFC();
 
     // y at x and t: 0 when disabled, the end values outside the knots, else
-    // the cubic of the segment clamped to [ymin, ymax]. Inline, as clients
+    // the cubic of the segment clamped to [ymin, ymax]. A NaN x answers the
+    // first knot's value, as an x below the knots does. Inline, as clients
     // call it per particle: while t stays inside the validity it only reads
     // the prepared table.
+    //
+    // Threads: once Update(t) (or one GetValue at t) ran on the user-interface
+    // thread, any number of threads may call GetValue(t, x) and
+    // GetValueNoClamp(t, x) at once; they only read. Evaluating at another
+    // time, or editing, from another thread at the same time is a race.
     NIMBREL_EXPORT float GetValue(int t, float x) {
         if (enabled == 0) return 0.0f;
-        if (!IsCurrent(t)) return RefreshAndEvaluate(t, x, true);
-        curTime = t;
+        if (!IsCurrentTime(t)) return RefreshAndEvaluate(t, x, true);
         return ClampToRange(EvaluatePrepared(eval_, x), ymin, ymax);
     }
     NIMBREL_EXPORT float GetValueNoClamp(int t, float x) {
         if (enabled == 0) return 0.0f;
-        if (!IsCurrent(t)) return RefreshAndEvaluate(t, x, false);
-        curTime = t;
+        if (!IsCurrentTime(t)) return RefreshAndEvaluate(t, x, false);
         return EvaluatePrepared(eval_, x);
     }
 
@@ -235,8 +239,15 @@ private:
     friend class AFCCtlPostLoad;
     // Fills `eval_` from the caches and the stored handles at curTime.
     void PrepareEvaluation();
-    // GetValue's path when t lies outside the validity.
+    // GetValue's path when t is not the current time (or the caches are
+    // stale): t becomes the current time, and the caches are refreshed when t
+    // lies outside their validity.
     float RefreshAndEvaluate(int t, float x, bool clamp);
+    // t is the current time and the caches hold. Every refresh leaves the
+    // validity either never or around curTime, so this is IsCurrent(t) for
+    // t == curTime; evaluating at the current time therefore writes nothing,
+    // and threads may share it.
+    bool IsCurrentTime(int t) const { return t == curTime && ivalid.end != TIME_NegInfinity; }
     // ivalid.InInterval(t) in three compares: an interval ending at the most
     // negative time can only be never.
     bool IsCurrent(int t) const {
@@ -249,10 +260,11 @@ private:
     }
     // The cubic of x's segment, from the prepared table only.
     static float EvaluatePrepared(const AFCEvalTable& e, float x) {
-        if (x < e.firstX) return e.firstY;
+        // Written so that NaN takes this branch too: the first knot's value.
+        if (!(x >= e.firstX)) return e.firstY;
         if (x > e.lastX) return e.lastY;
         if (!e.usePieces) return EvaluateSegments(e, x);
-        // x >= firstX here: only the upper clamp is needed, and it also takes NaN.
+        // firstX <= x <= lastX here: only the upper clamp is needed.
         float f = (x - e.firstX) * e.cellScale;
         f = f < e.lastCell ? f : e.lastCell;
         const int c = int(f);

@@ -288,9 +288,13 @@ float AFCCtl::EvaluateSegments(const AFCEvalTable& e, float x) {
 // GetValue's refresh, out of line so that the inline per-particle path stays
 // small.
 float AFCCtl::RefreshAndEvaluate(int t, float x, bool clamp) {
-    Interval valid;
-    Update(t, valid);
-    if (!evalReady_) return 0.0f;
+    if (IsCurrent(t) && evalReady_) {
+        curTime = t;
+    } else {
+        Interval valid;
+        Update(t, valid);
+        if (!evalReady_) return 0.0f;
+    }
     const float y = EvaluatePrepared(eval_, x);
     return clamp ? ClampToRange(y, ymin, ymax) : y;
 }

@@ -1,7 +1,9 @@
 // The flow-curve controller: model, value, references, undo, persistence,
 // copy and paste. The strip and the input dialogs are in AFCControlPanel.cpp.
 #include "Controller/AFCControl.h"
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include "Controller/ApcSource.h"
 #include "Library.h"
 #include "host/Assert.h"
@@ -54,13 +56,90 @@ inline float Speed(const Point3& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+std::atomic<std::uint64_t> gNextSerial{1};
+
+// The expression's variable values of a thread other than a controller's
+// home thread, for one controller: a few sets per thread, as a particle reads
+// a curve's and a gradient's controller in turn.
+struct ThreadRegisters {
+    std::uint64_t owner = 0; // the controller's serial
+    float scalars[3] = {};
+    Point3 vectors[3] = {};
+    ExprWorkArea area;
+};
+constexpr int kThreadRegisterSets = 8;
+
+ThreadRegisters& RegistersOf(std::uint64_t serial) {
+    struct Sets {
+        ThreadRegisters sets[kThreadRegisterSets];
+        int next = 0;
+    };
+    thread_local Sets mine;
+    for (ThreadRegisters& r : mine.sets)
+        if (r.owner == serial) return r;
+    // Oldest out: a controller evaluated again later starts afresh.
+    ThreadRegisters& r = mine.sets[mine.next];
+    mine.next = (mine.next + 1) % kThreadRegisterSets;
+    r.owner = serial;
+    std::fill(std::begin(r.scalars), std::end(r.scalars), 0.0f);
+    std::fill(std::begin(r.vectors), std::end(r.vectors), Point3(0.0f, 0.0f, 0.0f));
+    return r;
+}
+
 } // namespace
 
-AFCControl::AFCControl() {
+// --- Node position cache ------------------------------------------------------
+// Writers keep the order sequence (odd), data, sequence (even) through release
+// stores; readers read sequence, data, sequence through acquire loads, so a
+// reader that saw any of a store's data also sees its odd sequence.
+
+bool AFCControl::NodePositionCache::Find(int t, Point3& p) const {
+    const unsigned before = sequence_.load(std::memory_order_acquire);
+    if (before & 1u) return false;
+    const bool held = held_.load(std::memory_order_acquire);
+    const int time = time_.load(std::memory_order_acquire);
+    p = Point3(x_.load(std::memory_order_acquire), y_.load(std::memory_order_acquire),
+               z_.load(std::memory_order_acquire));
+    return held && time == t && sequence_.load(std::memory_order_relaxed) == before;
+}
+
+bool AFCControl::NodePositionCache::Begin(unsigned& sequence) {
+    sequence = sequence_.load(std::memory_order_relaxed);
+    return !(sequence & 1u) &&
+           sequence_.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed);
+}
+
+void AFCControl::NodePositionCache::Store(int t, const Point3& p) {
+    unsigned sequence;
+    if (!Begin(sequence)) return;
+    time_.store(t, std::memory_order_release);
+    x_.store(p.x, std::memory_order_release);
+    y_.store(p.y, std::memory_order_release);
+    z_.store(p.z, std::memory_order_release);
+    held_.store(true, std::memory_order_release);
+    sequence_.store(sequence + 2, std::memory_order_release);
+}
+
+void AFCControl::NodePositionCache::Clear() {
+    unsigned sequence;
+    // Only edits clear, on the user-interface thread; a store in progress
+    // ends within a few instructions.
+    while (!Begin(sequence)) {
+    }
+    held_.store(false, std::memory_order_release);
+    sequence_.store(sequence + 2, std::memory_order_release);
+}
+
+// --- Controller -----------------------------------------------------------------
+
+AFCControl::AFCControl()
+    : homeThread_(std::this_thread::get_id()), serial_(gNextSerial.fetch_add(1, std::memory_order_relaxed)) {
     Reset();
 }
 
-AFCControl::AFCControl(AFCControl* from) {
+AFCControl::AFCControl(AFCControl* from)
+    : homeThread_(std::this_thread::get_id()), serial_(gNextSerial.fetch_add(1, std::memory_order_relaxed)) {
     DeclareVariables();
     if (from) {
         const char* text = from->expr.getExprStr();
@@ -132,7 +211,12 @@ float AFCControl::GetValue(int t, float age, ApcSource* src, int index, Point3 v
         if (!object) return 0.0f;
         float d = emitterDist;
         if (src) {
-            const Point3 p = object->GetNodeTM(t).GetTrans();
+            // The node's transform once per evaluation time, not per particle.
+            Point3 p;
+            if (!nodePosition_.Find(t, p)) {
+                p = object->GetNodeTM(t).GetTrans();
+                nodePosition_.Store(t, p);
+            }
             const Point3 q = src->Position(t, index);
             d = Speed(p - q);
         }
@@ -141,6 +225,10 @@ float AFCControl::GetValue(int t, float age, ApcSource* src, int index, Point3 v
     case AFCMODE_EXPRESSION: {
         const char* text = expr.getExprStr();
         if (!text || !*text) return 0.0f;
+        if (std::this_thread::get_id() != homeThread_) {
+            const Point3 world = src ? src->Position(t, index) : Point3(0.0f, 0.0f, 0.0f);
+            return EvaluateOnOtherThread(age, Speed(vel), emitterDist, src ? &world : nullptr, localPos);
+        }
         scalarRegs[pageVar] = age;
         scalarRegs[pvelVar] = Speed(vel);
         scalarRegs[pedistVar] = emitterDist;
@@ -154,6 +242,19 @@ float AFCControl::GetValue(int t, float age, ApcSource* src, int index, Point3 v
     default: // a damaged file's mode reads as the age
         return age;
     }
+}
+
+float AFCControl::EvaluateOnOtherThread(float age, float speed, float emitterDist, const Point3* worldPos,
+                                        const Point3& localPos) {
+    ThreadRegisters& r = RegistersOf(serial_);
+    r.scalars[pageVar] = age;
+    r.scalars[pvelVar] = speed;
+    r.scalars[pedistVar] = emitterDist;
+    if (worldPos) r.vectors[pposWVar] = *worldPos;
+    r.vectors[pposLVar] = localPos;
+    float ans[3] = {0.0f, 0.0f, 0.0f};
+    expr.eval(r.area, ans, 3, r.scalars, 2, r.vectors);
+    return std::isfinite(ans[0]) ? ans[0] : 0.0f;
 }
 
 // --- Object -----------------------------------------------------------------
@@ -249,9 +350,12 @@ RefTargetHandle AFCControl::GetReference(int i) {
 void AFCControl::SetReference(int i, RefTargetHandle rtarg) {
     // A damaged scene could bind another class here; only a node is kept.
     if (i == 0) object = dynamic_cast<INode*>(rtarg);
+    nodePosition_.Clear();
 }
 
 RefResult AFCControl::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID&, RefMessage message) {
+    // The node moved or went: its position is taken afresh.
+    if (message == REFMSG_CHANGE || message == REFMSG_TARGET_DELETED) nodePosition_.Clear();
     switch (message) {
     case REFMSG_TARGET_DELETED:
         if (hTarget && hTarget == object) object = nullptr;

@@ -17,8 +17,19 @@
 //     Particle Age;
 //   - an expression whose value is not finite (1/0, sqrt(-1)) gives 0.0.
 //
-// One controller must not be evaluated from two threads at once: GetValue
-// writes the expression's variable values held in the object.
+// Threads: any number of threads may call GetValue on one controller at once
+// (its settings, expression and picked node unchanged meanwhile), with the
+// answers one thread gives. The expression's variable values (scalarRegs,
+// vectorRegs) are written, as ever, by GetValue on the controller's home
+// thread, the one that made it (the user-interface thread); every other
+// thread writes a register set of its own, one per controller it evaluates,
+// whose "PposW" starts at (0, 0, 0): with a null source, "PposW" keeps the
+// value of the previous evaluation on the same thread. Object Distance takes
+// the picked node's position once per evaluation time and shares it among
+// the threads.
+#include <atomic>
+#include <cstdint>
+#include <thread>
 #include "host/Core.h"
 #include "host/Expr.h"
 #include "host/Reference.h"
@@ -164,7 +175,40 @@ public:
     int pressed = 0;
 
 private:
+    // The picked node's position at one time, shared by the threads that
+    // evaluate the controller: a sequence lock, so that readers neither wait
+    // nor write. A reader that meets a store in progress takes the node's
+    // transform itself.
+    class NodePositionCache {
+    public:
+        // True, with the position, when the cache holds time t.
+        bool Find(int t, Point3& p) const;
+        // Skipped while another thread stores.
+        void Store(int t, const Point3& p);
+        // The node changed or went: forget the position.
+        void Clear();
+
+    private:
+        // Makes the sequence odd for this thread; false when another holds it.
+        bool Begin(unsigned& sequence);
+        std::atomic<unsigned> sequence_{0}; // odd while a thread stores
+        std::atomic<bool> held_{false};
+        std::atomic<int> time_{0};
+        std::atomic<float> x_{0.0f}, y_{0.0f}, z_{0.0f};
+    };
+
     void DeclareVariables();
     void SetObjectReference(INode* node);
     void NotifyChanged();
+    // The Expression mode's value on a thread other than the home thread.
+    float EvaluateOnOtherThread(float age, float speed, float emitterDist, const Point3* worldPos,
+                                const Point3& localPos);
+
+    // The thread whose GetValue writes scalarRegs and vectorRegs (the
+    // standard library's id: asking it costs a few instructions per particle).
+    std::thread::id homeThread_;
+    // Names this controller among all of the process, for the other threads'
+    // register sets (never reused, unlike addresses).
+    std::uint64_t serial_ = 0;
+    NodePositionCache nodePosition_;
 };

@@ -326,7 +326,13 @@ void GradCtl::InvalidateBar() {
 
 void GradCtl::Update(int t, Interval& valid) {
     lastTime = t;
-    if (ivalid.InInterval(t)) return;
+    if (ivalid.InInterval(t)) {
+        // Keys moved in the table (a controller added, a file read) with the
+        // caches still current: the table is built here, never by the threads
+        // that evaluate after this Update.
+        if (evalDirty_) BuildEvalTable();
+        return;
+    }
     ivalid = FOREVER;
     for (int i = 0; i < count; ++i) {
         GradKey* k = keys[i];
@@ -455,12 +461,19 @@ float GradCtl::Ease(float u, float a, float b) {
     return 1.0f - (k / b) * ((1.0f - u) * (1.0f - u));
 }
 
+Color GradCtl::GetValueUnprepared(int t, float pos) {
+    if (evalDirty_) BuildEvalTable();
+    if (!evalReady_) return keylessColor_;
+    return GetValue(t, pos);
+}
+
 // The table answers exactly what a scan of the key caches would: for p
 // strictly between two neighbouring key positions (or between 0 and the
 // first, the last and 1) the neighbours found do not depend on p, so they are
 // found once per stretch; p on a key position answers that key's colour.
 void GradCtl::BuildEvalTable() {
     evalDirty_ = false;
+    evalReady_ = false;
     breaks_.clear();
     exact_.clear();
     segs_.clear();
@@ -582,8 +595,9 @@ void GradCtl::BuildEvalTable() {
     for (int c = 0; c <= kCells; ++c) {
         while (b < m && int(breaks_[size_t(b)] * float(kCells)) < c) ++b;
         bool mixed = b < m && int(breaks_[size_t(b)] * float(kCells)) == c;
-        cells_[c] = std::int16_t(mixed ? -1 - b : b);
+        cells_[c] = std::int16_t(mixed || c == 0 ? -1 - b : b);
     }
+    evalReady_ = true;
 }
 
 // The blend fraction as written: the eased u's Hermite position clamped to

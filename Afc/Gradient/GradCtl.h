@@ -83,7 +83,13 @@ public:
         Update(t, valid);
     }
     // The colour at pos (clamped to [0, 1]) from the caches of the latest
-    // Update; t is not used. Inline, as clients call it per particle.
+    // Update; t is not used. A NaN pos answers the first key's colour. Inline,
+    // as clients call it per particle.
+    //
+    // Threads: Update prepares everything GetValue reads, so once Update ran
+    // on the user-interface thread any number of threads may call GetValue at
+    // once. Only a gradient changed since its last Update builds its table at
+    // the first GetValue, which must then come from one thread.
     NIMBREL_EXPORT Color GetValue(int t, float pos);
     int GetMode() { return mode; }
     void SetMode(int m);
@@ -120,6 +126,11 @@ public:
     // was left as it was (versions 80 and 92 silently, an unknown version or a
     // damaged file with the "Gradient Loading Error" message box).
     BOOL LoadGradFromFile(FILE* file);
+    // Why the calling thread's latest LoadGradFromFile answered FALSE, in
+    // words: the offset (from where reading began) and what was wrong
+    // ("offset 6: key count 500 outside 2 to 100"); "" after it took a file.
+    // The message boxes stay as they are; this is for callers and logs.
+    static const char* GetLastGradFileError();
     // Writes the gradient file `name`. TRUE on success; a file that cannot be
     // written is reported to the user. A null name is the editor's save dialog.
     BOOL SaveGrad(char* name);
@@ -255,7 +266,10 @@ private:
     void StructureChanged();
     void TableChanged() {
         evalDirty_ = true;
+        evalReady_ = false;
     }
+    // GetValue's path while the table is stale or has fewer than two keys.
+    Color GetValueUnprepared(int t, float pos);
     void ReportLoadError(int textId);
     void ReplaceKeys(const std::vector<GradKey*>& fresh);
 
@@ -264,12 +278,15 @@ private:
 
     // Evaluation table (built by BuildEvalTable).
     bool evalDirty_ = true;
+    // The table is built and has two keys or more: GetValue's one test.
+    bool evalReady_ = false;
     int evalKeys_ = 0; // keys the table was built from
     Color keylessColor_{0.0f, 0.0f, 0.0f};
     std::vector<float> breaks_; // distinct key positions in [0, 1], ascending
     std::vector<Color> exact_;  // colour answered at each break
     std::vector<Segment> segs_; // breaks_.size() + 1 stretches
-    // Per cell: >= 0 the one segment of the cell; < 0: -1 - the first break to test.
+    // Per cell: >= 0 the one segment of the cell; < 0: -1 - the first break to
+    // test. Cell 0 is always tested, as NaN lands there.
     std::int16_t cells_[kCells + 1] = {};
 };
 
@@ -290,13 +307,15 @@ inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
     return Color(g.c0[0] + g.dc[0] * u, g.c0[1] + g.dc[1] * u, g.c0[2] + g.dc[2] * u);
 }
 
-inline Color GradCtl::GetValue(int, float pos) {
-    if (evalDirty_) BuildEvalTable();
-    if (mode == GRAD_KEYLESS || evalKeys_ < 2) return keylessColor_;
-    // Clamped to [0, 1]; NaN reads as 0.
+inline Color GradCtl::GetValue(int t, float pos) {
+    if (!evalReady_) return GetValueUnprepared(t, pos);
+    if (mode == GRAD_KEYLESS) return keylessColor_;
+    // Clamped to [0, 1]; NaN reads as 0, whose cell always takes the test below.
     float p = Clamp01(pos);
     int g = cells_[int(p * float(kCells))];
     if (g < 0) {
+        // NaN is no position: the first key's colour (keylessColor_).
+        if (pos != pos) return keylessColor_;
         int k = -1 - g;
         const int m = int(breaks_.size());
         const float* br = breaks_.data();

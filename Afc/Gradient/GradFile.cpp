@@ -1,6 +1,8 @@
 // Gradient persistence: scene chunks, gradient files, initialisation-file
 // presets, restore from a saved copy and the gradient clipboard.
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,7 +68,25 @@ void PutFloat(std::vector<unsigned char>& out, float f) {
 bool ReadBytes(FILE* file, unsigned char* buf, size_t n) {
     return std::fread(buf, 1, n, file) == n;
 }
+
+// Why the calling thread's latest LoadGradFromFile left its gradient as it
+// was ("" after it took a file).
+thread_local std::string gGradFileError;
+
+void SetGradFileError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetGradFileError(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    gGradFileError = text;
+}
 } // namespace
+
+const char* GradCtl::GetLastGradFileError() {
+    return gGradFileError.c_str();
+}
 
 // ---------------------------------------------------------------------------
 // Scene chunks
@@ -180,38 +200,54 @@ void GradCtl::ReportLoadError(int textId) {
 }
 
 BOOL GradCtl::LoadGradFromFile(FILE* file) {
-    if (!file) return FALSE;
+    gGradFileError.clear();
+    if (!file) {
+        SetGradFileError("no file");
+        return FALSE;
+    }
+    // Offsets in the reasons count from where reading began.
     unsigned char head[kHeaderBytes];
     if (!ReadBytes(file, head, 2)) {
+        SetGradFileError("offset 0: truncated, the file ends before its 2-byte version word");
         ReportLoadError(IDS_DAMAGED_FILE);
         return FALSE;
     }
     unsigned version = unsigned(head[0]) | unsigned(head[1]) << 8;
     for (unsigned skipped : kSkippedVersions)
         if (version == skipped) {
+            SetGradFileError("offset 0: version word %u, a file of another release, passed over", version);
             ivalid.SetEmpty();
             return FALSE;
         }
     if (version != GRADFILE_VERSION && version != GRADFILE_VERSION_NOSHAPE) {
+        SetGradFileError("offset 0: version word %u is obsolete or unknown (this reader knows %u and %u)",
+                         version, unsigned(GRADFILE_VERSION_NOSHAPE), unsigned(GRADFILE_VERSION));
         ReportLoadError(IDS_OBSOLETE_FILE);
         return FALSE;
     }
 
     // The whole file is read and checked before the gradient changes.
     if (!ReadBytes(file, head + 2, kHeaderBytes - 2)) {
+        SetGradFileError("offset 2: truncated, the file ends inside the mode and key count");
         ReportLoadError(IDS_DAMAGED_FILE);
         return FALSE;
     }
     int fileMode = IntAt(head + 2);
     int n = IntAt(head + 6);
     if (n < 2 || n > GRAD_MAX_KEYS) {
+        SetGradFileError("offset 6: key count %d outside 2 to %d", n, GRAD_MAX_KEYS);
         ReportLoadError(IDS_DAMAGED_FILE);
         return FALSE;
     }
     const bool shaped = version == GRADFILE_VERSION;
     const size_t recordBytes = shaped ? kRecordBytes : kShortRecordBytes;
     std::vector<unsigned char> records(size_t(n) * recordBytes);
-    if (!ReadBytes(file, records.data(), records.size())) {
+    const size_t got = std::fread(records.data(), 1, records.size(), file);
+    if (got != records.size()) {
+        SetGradFileError(
+            "offset %zu: truncated in key record %zu: key count %d larger than the %zu bytes left "
+            "can hold (%zu bytes each)",
+            kHeaderBytes + got - got % recordBytes, got / recordBytes, n, got, recordBytes);
         ReportLoadError(IDS_DAMAGED_FILE);
         return FALSE;
     }

@@ -32,7 +32,8 @@ int RunScene(const CommandLine& cl) {
     }
     std::vector<ReferenceTarget*> roots;
     if (LoadSceneFile(cl.rest[0].c_str(), roots) != IO_OK) {
-        std::fprintf(stderr, "nimbrel-workbench scene: cannot load %s\n", cl.rest[0].c_str());
+        std::fprintf(stderr, "nimbrel-workbench scene: cannot load %s\n  %s\n", cl.rest[0].c_str(),
+                     GetLastSceneError());
         return 1;
     }
     std::printf("scene %s: %zu root%s\n", cl.rest[0].c_str(), roots.size(), roots.size() == 1 ? "" : "s");

@@ -8,6 +8,10 @@ namespace {
 // Set once at start-up by the module, read on every noise() call.
 std::atomic<ExprNoiseFunction> g_noiseFunction{nullptr};
 
+// Names of loaded programs; never reused, so a work area cannot mistake a
+// new program for the one it was filled for.
+std::atomic<std::uint64_t> g_nextProgramId{1};
+
 bool IsIdentifier(const char* s) {
     auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
     if (!s || !start(*s)) return false;
@@ -40,13 +44,17 @@ int Expr::load(const char* s) {
         // The text stays (it is what the user wrote and what gets saved), but no
         // program runs that does not belong to it.
         program_ = Program{};
+        programId_ = 0;
         exprType_ = 0;
         errorPos_ = errorPos;
         return result;
     }
     program_ = std::move(compiled);
+    programId_ = g_nextProgramId.fetch_add(1, std::memory_order_relaxed);
     exprType_ = program_.resultType;
     errorPos_ = -1;
+    // The plain eval's area is filled now, so that eval itself never allocates.
+    Prepare(own_);
     return EXPR_NORMAL;
 }
 

@@ -637,7 +637,7 @@ bool Compiler::Fold(Op op, Type result, const Operand* args, int count, Operand&
     p.resultType = result == Type::Vector ? VECTOR_EXPR : SCALAR_EXPR;
     p.result = 9;
     float value[3] = {0.0f, 0.0f, 0.0f};
-    if (Evaluate(p, nullptr, nullptr, value) != EXPR_NORMAL) return false;
+    if (Evaluate(p, nullptr, nullptr, value, p.work.data()) != EXPR_NORMAL) return false;
     out = Operand{};
     out.type = result;
     std::copy(value, value + 3, out.value);

@@ -17,8 +17,8 @@ namespace exprops {
 #define EXPR_SEPARATE_DISPATCH
 #endif
 
-EXPR_SEPARATE_DISPATCH int Evaluate(Expr::Program& program, const float* sRegs, const Point3* vRegs,
-                                    float* ans) {
+EXPR_SEPARATE_DISPATCH int Evaluate(const Expr::Program& program, const float* sRegs, const Point3* vRegs,
+                                    float* ans, float* work) {
 #define EXPR_HANDLER_ADDRESS(name) &&op_##name,
     static const void* const kHandlers[] = {EXPR_OPERATIONS(EXPR_HANDLER_ADDRESS)};
 #undef EXPR_HANDLER_ADDRESS
@@ -26,7 +26,7 @@ EXPR_SEPARATE_DISPATCH int Evaluate(Expr::Program& program, const float* sRegs, 
     constexpr float kDegToRad = 0.017453292519943295f; // pi / 180
     constexpr float kRadToDeg = 57.29577951308232f;    // 180 / pi
 
-    float* const w = program.work.data();
+    float* const w = work;
     for (const Expr::VariableLoad& load : program.scalarLoads) w[load.to] = sRegs[load.from];
     for (const Expr::VariableLoad& load : program.vectorLoads) {
         const Point3& v = vRegs[load.from];
@@ -274,5 +274,22 @@ int Expr::eval(float* ans, int sRegCt, float* sRegs, int vRegCt, Point3* vRegs) 
     if (!ans || sRegCt < p.scalarSlots || vRegCt < p.vectorSlots || (p.scalarSlots > 0 && !sRegs) ||
         (p.vectorSlots > 0 && !vRegs))
         return EXPR_MISSING_VALUES;
-    return exprops::Evaluate(program_, sRegs, vRegs, ans);
+    // load filled own_ for the program (and copies carry it along).
+    return exprops::Evaluate(program_, sRegs, vRegs, ans, own_.work_.data());
+}
+
+void Expr::Prepare(ExprWorkArea& area) const {
+    area.work_ = program_.work;
+    area.program_ = programId_;
+}
+
+int Expr::eval(ExprWorkArea& area, float* ans, int sRegCt, const float* sRegs, int vRegCt,
+               const Point3* vRegs) const {
+    if (exprType_ == 0) return EXPR_NOT_LOADED;
+    const Program& p = program_;
+    if (!ans || sRegCt < p.scalarSlots || vRegCt < p.vectorSlots || (p.scalarSlots > 0 && !sRegs) ||
+        (p.vectorSlots > 0 && !vRegs))
+        return EXPR_MISSING_VALUES;
+    if (area.program_ != programId_) Prepare(area);
+    return exprops::Evaluate(program_, sRegs, vRegs, ans, area.work_.data());
 }

@@ -99,9 +99,10 @@ int Compile(const std::string& text, const std::vector<std::string>& scalarNames
 // The function noise() calls, or nullptr.
 ExprNoiseFunction CurrentNoiseFunction();
 
-// Copies the variables' values into the program's work area, runs it and writes
-// the answer (one float or three). The caller has checked the values suffice.
-int Evaluate(Expr::Program& program, const float* sRegs, const Point3* vRegs, float* ans);
+// Copies the variables' values into `work` (a work area filled from
+// program.work), runs the program there and writes the answer (one float or
+// three). The caller has checked the values suffice.
+int Evaluate(const Expr::Program& program, const float* sRegs, const Point3* vRegs, float* ans, float* work);
 
 // Picks b when a is true (non-zero, NaN included), else c, without a branch.
 inline float Choose(float a, float b, float c) {

@@ -30,9 +30,12 @@
 // EXPR_TOO_LONG or EXPR_TOO_DEEP instead of recursing without bound.
 //
 // eval does not allocate. An Expr is copyable (the copy holds the same text, the
-// same variables and the same compiled program). One Expr must not be evaluated from
-// two threads at once (evaluation uses a work area inside the object); copies are
-// independent.
+// same variables and the same compiled program). The plain eval uses a work area
+// inside the object, so one Expr must not be evaluated that way from two threads at
+// once. Threads that share one Expr each pass a work area of their own to the const
+// eval (ExprWorkArea): the loaded program is only read, and any number of threads may
+// evaluate it at once, as long as no thread loads a text or declares variables
+// meanwhile. Copies are independent.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +79,21 @@ struct ExprInstruction {
     std::uint16_t op, d, a, b, c;
 };
 
+class Expr;
+
+// The temporaries of one evaluation, for threads that evaluate one Expr at once: one
+// work area per thread. It follows the Expr's program by itself (filled on its first
+// use after each load, which allocates; later evaluations do not).
+class ExprWorkArea {
+public:
+    ExprWorkArea() = default;
+
+private:
+    friend class Expr;
+    std::vector<float> work_;
+    std::uint64_t program_ = 0; // the loaded program the area was filled for
+};
+
 class Expr {
 public:
     Expr() = default;
@@ -103,6 +121,9 @@ public:
     // untouched and the result says why (EXPR_NOT_LOADED, EXPR_MISSING_VALUES,
     // EXPR_COMPONENT_RANGE).
     int eval(float* ans, int sRegCt, float* sRegs, int vRegCt = 0, Point3* vRegs = nullptr);
+    // The same with the caller's work area; reads nothing of the Expr it could write.
+    int eval(ExprWorkArea& area, float* ans, int sRegCt, const float* sRegs, int vRegCt = 0,
+             const Point3* vRegs = nullptr) const;
 
     // The text of the last load ("" before any).
     const char* getExprStr() const { return text_.c_str(); }
@@ -118,7 +139,8 @@ public:
     };
     struct Program {
         std::vector<ExprInstruction> code; // ends with the end operation
-        std::vector<float> work;           // temporaries, then constants, then variables
+        std::vector<float> work;           // temporaries, then constants, then variables:
+                                           // the image a work area starts from
         std::vector<VariableLoad> scalarLoads, vectorLoads;
         int scalarSlots = 0, vectorSlots = 0; // values eval needs of each type
         int resultType = 0;                   // SCALAR_EXPR or VECTOR_EXPR, 0 when empty
@@ -126,9 +148,16 @@ public:
     };
 
 private:
+    // Fills `area` for the loaded program when it was filled for another one.
+    void Prepare(ExprWorkArea& area) const;
+
     std::string text_;
     std::vector<std::string> scalarNames_, vectorNames_;
     Program program_;
+    // Names the loaded program among all loads of the process (0: none), so
+    // that a work area can tell whether it belongs to it.
+    std::uint64_t programId_ = 0;
+    ExprWorkArea own_; // the plain eval's
     int exprType_ = 0;
     int errorPos_ = -1;
 };

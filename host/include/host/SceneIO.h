@@ -69,7 +69,11 @@ std::unique_ptr<ILoad> CreateMemoryLoad(const std::uint8_t* data, std::size_t si
 void RunPostLoadCallbacks(ILoad* iload);
 
 // Writes `roots` and every target reachable through their references.
+// IO_ERROR (nothing written) when some target's class has no descriptor in
+// the class registry: such a file could not be read back.
 IOResult SaveScene(const std::vector<ReferenceTarget*>& roots, std::vector<std::uint8_t>& out);
+// Writes through a temporary file beside `path` that replaces `path` only once
+// it is complete: on IO_ERROR an existing file is left as it was.
 IOResult SaveSceneFile(const char* path, const std::vector<ReferenceTarget*>& roots);
 
 // Reads a scene: recreates every object through the class registry, loads its
@@ -78,4 +82,13 @@ IOResult SaveSceneFile(const char* path, const std::vector<ReferenceTarget*>& ro
 // with DeleteThis or by referencing them). On any error nothing is left
 // behind and `roots` is empty.
 IOResult LoadScene(const std::uint8_t* data, std::size_t size, std::vector<ReferenceTarget*>& roots);
+// Reads regular files only (a directory, device or pipe is refused), and
+// never more than the size the file had when it was opened.
 IOResult LoadSceneFile(const char* path, std::vector<ReferenceTarget*>& roots);
+
+// Why the latest SaveScene, SaveSceneFile, LoadScene or LoadSceneFile of the
+// calling thread answered IO_ERROR, in words: the chunk, its offset in the
+// file and what was wrong ("object record at offset 60: unknown class id
+// ..."). "" after a success. No reader or writer here throws; each answers
+// its error result and leaves the reason here.
+const char* GetLastSceneError();
