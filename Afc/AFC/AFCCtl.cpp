@@ -46,6 +46,7 @@ void AFCCtl::Init(float x0, float x1, float y0, float y1) {
 }
 
 AFCCtl::~AFCCtl() {
+    ForgetClipboard(this);
     EndEdit();
     if (hToolTip) DestroyWindow(hToolTip);
     hToolTip = nullptr;

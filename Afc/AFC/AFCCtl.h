@@ -17,6 +17,7 @@
 class AFCControl;
 class ApcSource;
 class ICustEdit;
+class PresetReader;
 #include "platform/CommonControls.h"
 
 // Most knots a curve holds.
@@ -160,9 +161,17 @@ public:
     // Scene chunks are Save/Load; presets are sections of an initialisation
     // file. SaveToINIFile answers FALSE when the file could not be written.
     BOOL SaveToINIFile(char* file, CStr& section);
+    // Writes the keys every preset reader knows ("Knots", "Ranges", one
+    // rounded line per knot) and beside them "Exact Ranges" and one "Exact <i>"
+    // per knot, which carry the limits, the knots and their handles exactly.
+    //
     // Reads and checks the whole section before touching the curve; FALSE
-    // (curve unchanged) when the section is missing or unusable.
+    // (curve unchanged) when the section is missing or unusable, and
+    // GetPresetError then says which key and why. The exact keys are used
+    // when present and in agreement with the rounded lines.
     BOOL LoadFromINIFile(char* file, CStr& section);
+    // Why the last LoadFromINIFile refused its section; "" after a success.
+    const char* GetPresetError() const;
     // Takes `from`'s knots (and, when both have one, its controller); keeps
     // this curve's limits, ranges, formats and name. Null does nothing.
     void RestoreFromSaved(AFCCtl* from);
@@ -173,6 +182,8 @@ public:
     void Paste();
     // Null until some curve was copied.
     static AFCCtl* GetClipboard();
+    // Deletes the clipboard's curve (the module does so at unload).
+    static void ClearClipboard();
 
     // Closes the editor window, if open.
     void EndEdit();
@@ -232,6 +243,9 @@ private:
     void ClampKnotValue(int i, int t);
     void MirrorKnotHandles(int i, int t, int param);
     void RepairAfterLoad();
+    // The clipboard holds no pointer to a deleted curve.
+    static void ForgetClipboard(const AFCCtl* dying);
+    bool ReadPresetSection(PresetReader& in, const char* knotsKey, const char* rangesKey);
     friend class AFCCtlPostLoad;
     // Fills `eval_` from the caches and the stored handles at curTime.
     void PrepareEvaluation();
@@ -270,4 +284,5 @@ private:
     AFCEvalTable eval_;
     // False until a complete refresh filled eval_.
     bool evalReady_ = false;
+    CStr presetError_;
 };

@@ -2,6 +2,7 @@
 // copy and paste. The strip and the input dialogs are in AFCControlPanel.cpp.
 #include "Controller/AFCControl.h"
 #include <cmath>
+#include "Common/Clipboard.h"
 #include "Controller/ApcSource.h"
 #include "Library.h"
 #include "host/Assert.h"
@@ -18,17 +19,9 @@ constexpr int kPickObjectName = 30723;
 constexpr int kRemoveObjectName = 30724;
 constexpr int kClassName = 30708;
 
-// The process-wide controller clipboard; deleted at unload.
-struct Clipboard {
-    AFCControl* held = nullptr;
-    ~Clipboard() { Clear(); }
-    void Clear() {
-        AFCControl* old = held;
-        held = nullptr;
-        if (old) old->DeleteThis();
-    }
-};
-Clipboard gClipboard;
+// The process-wide controller clipboard, shared by the controllers of every
+// owner; emptied when the module unloads.
+constinit Clipboard<AFCControl> gClipboard;
 
 const char* UndoName(int id, const char* fallback) {
     const char* s = GetString(id);
@@ -89,7 +82,7 @@ AFCControl::~AFCControl() {
     // A pick mode left running would call back into a deleted object.
     Interface* ip = GetCOREInterface();
     if (ip && ip->GetCurPickMode() == this) ip->ClearPickMode();
-    if (gClipboard.held == this) gClipboard.held = nullptr;
+    gClipboard.Forget(this);
     CloseDialogs();
     DeleteAllRefsFromMe();
     object = nullptr;
@@ -193,7 +186,7 @@ void AFCControl::RemoveObject() {
 // --- Copy and paste ---------------------------------------------------------
 
 AFCControl* AFCControl::GetClipboard() {
-    return gClipboard.held;
+    return gClipboard.Get();
 }
 
 void AFCControl::ClearClipboard() {
@@ -202,13 +195,12 @@ void AFCControl::ClearClipboard() {
 
 void AFCControl::Copy() {
     // Copy first: this controller may be the clipboard's own.
-    AFCControl* copy = new AFCControl(this);
-    gClipboard.Clear();
-    gClipboard.held = copy;
+    gClipboard.Replace(new AFCControl(this));
 }
 
 void AFCControl::Paste() {
-    if (gClipboard.held && gClipboard.held != this) PasteFrom(gClipboard.held);
+    AFCControl* clip = gClipboard.Get();
+    if (clip && clip != this) PasteFrom(clip);
     Redraw();
 }
 

@@ -71,6 +71,7 @@ GradCtl::GradCtl(GradCtl* from) {
 }
 
 GradCtl::~GradCtl() {
+    ForgetClipboard(this);
     if (timeRegistered_) GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback_);
     timeRegistered_ = false;
     EndEdit();

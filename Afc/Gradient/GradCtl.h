@@ -125,8 +125,17 @@ public:
     BOOL SaveGrad(char* name);
     // Presets in a section of an initialisation file. Loading answers FALSE
     // and changes nothing when the section does not describe 2 to 100 keys.
+    // Besides the rounded keys every reader knows, the writer adds "Mode",
+    // "Exact Ranges" and one "Exact <i>" per key, which carry the mode, the
+    // range and every value of each key exactly; the reader uses them when
+    // they agree with the rounded lines. Keys must come in order of position:
+    // the writer answers FALSE (nothing written) for a gradient whose keys
+    // were dragged past each other, as the reader would refuse the section.
     BOOL SaveToINIFile(char* file, CStr& section);
     BOOL LoadFromINIFile(char* file, CStr& section);
+    // Why the last LoadFromINIFile refused its section ("[section] key:
+    // reason"); "" after a success.
+    const char* GetPresetError() const;
     // Takes `saved`'s mode, keys and selection (not its range, name, reset
     // colours, limits or colour words). Null: nothing.
     void RestoreFromSaved(GradCtl* saved);
@@ -135,6 +144,7 @@ public:
     // FALSE (nothing changes) while the clipboard is empty.
     BOOL Paste();
     static GradCtl* GetClipboard();
+    // Deletes the clipboard's gradient (the module does so at unload).
     static void ClearClipboard();
 
     // Editor (windows are bound by the editor; the model only repaints them).
@@ -258,7 +268,12 @@ private:
     }
     void ReportLoadError(int textId);
     void ReplaceKeys(const std::vector<GradKey*>& fresh);
+    // The clipboard holds no pointer to a deleted gradient.
+    static void ForgetClipboard(const GradCtl* dying);
+    // The cached positions do not decrease along the table.
+    bool KeysInOrder() const;
 
+    CStr presetError_;
     TimeCallback timeCallback_{this};
     bool timeRegistered_ = false;
 

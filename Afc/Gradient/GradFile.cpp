@@ -8,7 +8,6 @@
 #include "Gradient/GradCtl.h"
 #include "Library.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "platform/Window.h"
 
 namespace {
@@ -18,8 +17,6 @@ constexpr int IDS_LOAD_ERROR_CAPTION = 30629;
 constexpr int IDS_OBSOLETE_FILE = 30630;
 constexpr int IDS_DAMAGED_FILE = 30631;
 constexpr int IDS_CANT_WRITE_FILE = 30632;
-constexpr int IDS_KNOTS = 15;
-constexpr int IDS_RANGES = 16;
 
 // Version words that name files of other releases, which are passed over
 // without a word.
@@ -32,11 +29,6 @@ constexpr size_t kShortRecordBytes = 16;
 CStr StringOf(int id) {
     const char* s = GetString(id);
     return CStr(s ? s : "");
-}
-
-GradCtl*& Clipboard() {
-    static GradCtl* clip = nullptr;
-    return clip;
 }
 
 float FloatAt(const unsigned char* p) {
@@ -268,126 +260,4 @@ BOOL GradCtl::SaveGrad(char* fileName) {
         return FALSE;
     }
     return TRUE;
-}
-
-// ---------------------------------------------------------------------------
-// Initialisation-file presets
-
-BOOL GradCtl::SaveToINIFile(char* file, CStr& section) {
-    if (!file) return FALSE;
-    Update(GetCOREInterface()->GetTime());
-    CStr knots = StringOf(IDS_KNOTS), ranges = StringOf(IDS_RANGES);
-    CStr value;
-    value.printf("%d", count);
-    BOOL ok = WritePrivateProfileString(section, knots, value, file);
-    value.printf("%f %f %f %f", start, end, 0.0, 0.0);
-    ok = WritePrivateProfileString(section, ranges, value, file) && ok;
-    for (int i = 0; i < count; ++i) {
-        const GradKey* k = keys[i];
-        if (!k) continue;
-        CStr key;
-        key.printf("%d", i);
-        value.printf("%f %f %f %f", k->x, k->color.r, k->color.g, k->color.b);
-        ok = WritePrivateProfileString(section, key, value, file) && ok;
-    }
-    return ok;
-}
-
-BOOL GradCtl::LoadFromINIFile(char* file, CStr& section) {
-    if (!file) return FALSE;
-    char buf[256];
-    CStr knots = StringOf(IDS_KNOTS), ranges = StringOf(IDS_RANGES);
-    GetPrivateProfileString(section, knots, "", buf, 101, file);
-    int n = 0;
-    if (std::sscanf(buf, "%d", &n) != 1 || n < 2 || n > GRAD_MAX_KEYS) return FALSE;
-    GetPrivateProfileString(section, ranges, "", buf, sizeof buf, file);
-    float s = 0.0f, e = 0.0f;
-    if (std::sscanf(buf, "%f %f", &s, &e) != 2) return FALSE;
-
-    // Every key's line is read before the gradient changes.
-    struct Entry {
-        float x;
-        Color c;
-    };
-    std::vector<Entry> entries(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        CStr key;
-        key.printf("%d", i);
-        GetPrivateProfileString(section, key, "", buf, sizeof buf, file);
-        Entry& en = entries[size_t(i)];
-        if (std::sscanf(buf, "%f %f %f %f", &en.x, &en.c.r, &en.c.g, &en.c.b) != 4) return FALSE;
-    }
-
-    std::vector<GradKey*> fresh;
-    fresh.reserve(entries.size());
-    for (const Entry& en : entries) fresh.push_back(new GradKey(en.x, en.c));
-    start = s;
-    end = e;
-    ReplaceKeys(fresh);
-    return TRUE;
-}
-
-// ---------------------------------------------------------------------------
-// Restore and clipboard
-
-void GradCtl::RestoreFromSaved(GradCtl* saved) {
-    if (!saved || saved == this) return;
-    mode = saved->mode;
-    DropKeys();
-    HWND strip = nullptr;
-    const bool hadController = controller != nullptr;
-    if (controller) {
-        strip = controller->strip;
-        DeleteReference(count); // count is 0 here: the controller's index
-    }
-    controller = nullptr;
-    hasController = 0;
-
-    count = std::clamp(saved->count, 0, GRAD_MAX_KEYS);
-    sel = saved->sel;
-    sel.SetSize(count, 1);
-    ivalid.SetEmpty();
-    for (int i = 0; i < count; ++i)
-        if (saved->keys[i]) MakeRefByID(FOREVER, i, new GradKey(saved->keys[i]));
-
-    if (hadController) {
-        // Without a controller to copy, a fresh one keeps the client's strip alive.
-        auto* c = saved->controller ? new AFCControl(saved->controller) : new AFCControl();
-        hasController = 1;
-        MakeRefByID(FOREVER, count, c);
-        if (strip) c->SetPaintUI(strip);
-        if (saved->controller && AFCControl::GetClipboard()) c->PasteFrom(AFCControl::GetClipboard());
-        c->SetEnabled(mode);
-        c->Redraw();
-    }
-    TableChanged();
-    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
-    InvalidateBar();
-}
-
-void GradCtl::Copy() {
-    if (this == Clipboard()) return; // it would replace itself
-    GradCtl* copy = new GradCtl(this);
-    ClearClipboard();
-    Clipboard() = copy;
-}
-
-BOOL GradCtl::Paste() {
-    GradCtl* clip = Clipboard();
-    if (!clip) return FALSE;
-    RestoreFromSaved(clip);
-    Update(lastTime);
-    return TRUE;
-}
-
-GradCtl* GradCtl::GetClipboard() {
-    return Clipboard();
-}
-
-void GradCtl::ClearClipboard() {
-    if (GradCtl* old = Clipboard()) {
-        Clipboard() = nullptr;
-        old->DeleteThis();
-    }
 }
