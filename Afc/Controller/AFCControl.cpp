@@ -83,6 +83,7 @@ AFCControl::~AFCControl() {
     Interface* ip = GetCOREInterface();
     if (ip && ip->GetCurPickMode() == this) ip->ClearPickMode();
     gClipboard.Forget(this);
+    UnbindStrip();
     CloseDialogs();
     DeleteAllRefsFromMe();
     object = nullptr;

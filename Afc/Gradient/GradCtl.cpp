@@ -154,13 +154,13 @@ float GradCtl::GetControllerValue(int t, float v, ApcSource* src, int index, Poi
 }
 
 void GradCtl::SetController() {
+    // A gradient has one controller, as a curve has: a second call keeps the
+    // first with its settings and its strip (clients call this each time
+    // their panel opens).
+    if (hasController && controller) return;
     auto* c = new AFCControl();
     hasController = 1;
-    // A second call replaces the controller rather than leaving the first one held.
-    if (controller)
-        ReplaceReference(count, c);
-    else
-        MakeRefByID(FOREVER, count, c);
+    MakeRefByID(FOREVER, count, c);
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CONTROLLER_ADDED);
     c->SetEnabled(mode);
 }
