@@ -12,6 +12,7 @@
 #include <cstdint>
 #include "host/Max.h"
 #include "AFC/AFCKnot.h"
+#include "Common/KeyTable.h"
 #include "NimbrelExport.h"
 
 class AFCControl;
@@ -231,9 +232,6 @@ public:
 private:
     void Init(float x0, float x1, float y0, float y1);
     void Refresh(int t, Interval& valid, bool clampToLimits);
-    // Drops every knot reference (the controller stays).
-    void ReleaseKnots();
-    void RemoveKnotAt(int i);
     // Reads knot i's block at t when its cache does not hold t.
     void RefreshKnotCache(int i, int t);
     void NotifyStructureChanged();
@@ -285,4 +283,6 @@ private:
     // False until a complete refresh filled eval_.
     bool evalReady_ = false;
     CStr presetError_;
+    // The knots and the controller as references (over the fields above).
+    KeyTable<AFCKnot, AFCControl> table_{*this, {numKnots, knots, selection, hasController, controller}};
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
 #include "Common/Clipboard.h"
@@ -124,12 +125,7 @@ IOResult AFCCtl::Load(ILoad* iload) {
             res = ReadValue(iload, count);
             // The knot array holds 2 to 100; any other count is a damaged file.
             if (res == IO_OK && (count < 2 || count > AFC_MAX_KNOTS)) res = IO_ERROR;
-            if (res == IO_OK) {
-                ReleaseKnots();
-                numKnots = count;
-                selection.SetSize(count);
-                selection.ClearAll();
-            }
+            if (res == IO_OK) table_.MakeEmpty(count);
             break;
         }
         case kNameChunk: {
@@ -182,14 +178,8 @@ void AFCCtl::RepairAfterLoad() {
         selection.SetSize(numKnots);
         selection.ClearAll();
     }
-    if (numKnots < 2) {
-        ReleaseKnots();
-        numKnots = 2;
-        MakeRefByID(FOREVER, 0, new AFCKnot(baseX0, baseY0, Corner));
-        MakeRefByID(FOREVER, 1, new AFCKnot(baseX1, baseY1, Corner));
-        selection.SetSize(2);
-        selection.ClearAll();
-    }
+    if (numKnots < 2)
+        table_.Assign({new AFCKnot(baseX0, baseY0, Corner), new AFCKnot(baseX1, baseY1, Corner)});
     if (hasController && !controller) hasController = 0;
     ivalid.SetEmpty();
 }
@@ -299,14 +289,7 @@ bool AFCCtl::ReadPresetSection(PresetReader& in, const char* knotsKey, const cha
                          double(read[i - 1].x));
     }
 
-    ReleaseKnots();
-    numKnots = count;
-    xmin = limits[0];
-    xmax = limits[1];
-    ymin = limits[2];
-    ymax = limits[3];
-    selection.SetSize(count);
-    selection.ClearAll();
+    std::vector<AFCKnot*> fresh;
     for (int i = 0; i < count; ++i) {
         auto* k = new AFCKnot(read[i].x, read[i].y, read[i].type);
         if (exact) {
@@ -316,8 +299,13 @@ bool AFCCtl::ReadPresetSection(PresetReader& in, const char* knotsKey, const cha
             k->SetOutVec(0, read[i].out);
             ResumeAnimate();
         }
-        MakeRefByID(FOREVER, i, k);
+        fresh.push_back(k);
     }
+    xmin = limits[0];
+    xmax = limits[1];
+    ymin = limits[2];
+    ymax = limits[3];
+    table_.Assign(fresh);
     ivalid.SetEmpty();
     return true;
 }
@@ -352,11 +340,7 @@ AFCCtl::AFCCtl(AFCCtl* from) {
     curTime = from->curTime;
     for (int i = 0; i < numKnots; ++i)
         MakeRefByID(FOREVER, i, from->knots[i] ? new AFCKnot(from->knots[i]) : new AFCKnot());
-    if (from->hasController && from->controller) {
-        hasController = 1;
-        MakeRefByID(FOREVER, numKnots, new AFCControl(from->controller));
-        if (!controller) hasController = 0;
-    }
+    if (from->hasController && from->controller) table_.AttachController(new AFCControl(from->controller));
     ivalid.SetEmpty();
     NotifyStructureChanged();
 }
@@ -364,16 +348,12 @@ AFCCtl::AFCCtl(AFCCtl* from) {
 void AFCCtl::RestoreFromSaved(AFCCtl* from) {
     if (!from || from == this) return;
     enabled = from->enabled;
-    ReleaseKnots();
     // The controller is exchanged only for the source's; a curve whose source
     // has none keeps its own, still bound to the client's strip.
     const bool swapController = hasController && controller && from->hasController && from->controller;
-    HWND strip = nullptr;
-    if (swapController) {
-        strip = controller->strip;
-        DeleteReference(numKnots);
-        controller = nullptr;
-    }
+    const HWND strip = swapController ? controller->strip : nullptr;
+    table_.Clear();
+    if (swapController) table_.DetachController();
     numKnots = from->numKnots;
     selection = from->selection;
     // The cloned knots' caches are stale whatever the source's validity.
@@ -381,13 +361,11 @@ void AFCCtl::RestoreFromSaved(AFCCtl* from) {
     for (int i = 0; i < numKnots; ++i)
         MakeRefByID(FOREVER, i, from->knots[i] ? new AFCKnot(from->knots[i]) : new AFCKnot());
     if (swapController) {
-        MakeRefByID(FOREVER, numKnots, new AFCControl(from->controller));
+        table_.AttachController(new AFCControl(from->controller));
         if (controller) {
             controller->SetPaintUI(strip);
             controller->SetEnabled(enabled);
             controller->Paste();
-        } else {
-            hasController = 0;
         }
     }
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);

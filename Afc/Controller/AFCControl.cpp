@@ -8,6 +8,7 @@
 #include "host/Assert.h"
 #include "host/Hold.h"
 #include "host/INode.h"
+#include "host/ChunkValues.h"
 #include "host/SceneIO.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
@@ -275,25 +276,16 @@ Class_ID AFCControl::ClassID() {
 
 // --- Persistence ------------------------------------------------------------
 
-namespace {
-void WriteChunk(ISave* isave, USHORT id, const void* data, ULONG bytes) {
-    ULONG written = 0;
-    isave->BeginChunk(id);
-    isave->Write(data, bytes, &written);
-    isave->EndChunk();
-}
-} // namespace
-
 IOResult AFCControl::Save(ISave* isave) {
     const float vel[2] = {velMin, velMax};
     const float em[2] = {emMin, emMax};
     const float obj[2] = {objMin, objMax};
-    WriteChunk(isave, AFCCONTROL_ENABLED_CHUNK, &enabled, 4);
-    WriteChunk(isave, AFCCONTROL_MODE_CHUNK, &mode, 4);
-    WriteChunk(isave, AFCCONTROL_VEL_CHUNK, vel, 8);
-    WriteChunk(isave, AFCCONTROL_EMITTER_CHUNK, em, 8);
-    WriteChunk(isave, AFCCONTROL_OBJECT_CHUNK, obj, 8);
-    WriteChunk(isave, AFCCONTROL_PICKED_CHUNK, &objectPicked, 4);
+    WriteValueChunk(isave, AFCCONTROL_ENABLED_CHUNK, enabled);
+    WriteValueChunk(isave, AFCCONTROL_MODE_CHUNK, mode);
+    WriteValueChunk(isave, AFCCONTROL_VEL_CHUNK, vel);
+    WriteValueChunk(isave, AFCCONTROL_EMITTER_CHUNK, em);
+    WriteValueChunk(isave, AFCCONTROL_OBJECT_CHUNK, obj);
+    WriteValueChunk(isave, AFCCONTROL_PICKED_CHUNK, objectPicked);
     isave->BeginChunk(AFCCONTROL_EXPR_CHUNK);
     isave->WriteCString(expr.getExprStr());
     isave->EndChunk();
@@ -301,20 +293,10 @@ IOResult AFCControl::Save(ISave* isave) {
 }
 
 namespace {
-// One 32-bit field; the field changes only when all four bytes were read.
-template <typename T> IOResult ReadField(ILoad* iload, T& field) {
-    static_assert(sizeof(T) == 4);
-    T value{};
-    ULONG n = 0;
-    IOResult res = iload->Read(&value, 4, &n);
-    if (res == IO_OK) field = value;
-    return res;
-}
-
 // Two floats; the second read's result decides.
 IOResult ReadPair(ILoad* iload, float& a, float& b) {
-    ReadField(iload, a);
-    return ReadField(iload, b);
+    ReadValue(iload, a);
+    return ReadValue(iload, b);
 }
 } // namespace
 
@@ -323,7 +305,7 @@ IOResult AFCControl::Load(ILoad* iload) {
     while ((res = iload->OpenChunk()) == IO_OK) {
         switch (iload->CurChunkID()) {
         case AFCCONTROL_MODE_CHUNK:
-            res = ReadField(iload, mode);
+            res = ReadValue(iload, mode);
             break;
         case AFCCONTROL_VEL_CHUNK:
             res = ReadPair(iload, velMin, velMax);
@@ -335,10 +317,10 @@ IOResult AFCControl::Load(ILoad* iload) {
             res = ReadPair(iload, objMin, objMax);
             break;
         case AFCCONTROL_PICKED_CHUNK:
-            res = ReadField(iload, objectPicked);
+            res = ReadValue(iload, objectPicked);
             break;
         case AFCCONTROL_ENABLED_CHUNK:
-            res = ReadField(iload, enabled);
+            res = ReadValue(iload, enabled);
             break;
         case AFCCONTROL_EXPR_CHUNK: {
             char* text = nullptr;

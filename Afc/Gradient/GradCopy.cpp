@@ -14,14 +14,9 @@ void GradCtl::RestoreFromSaved(GradCtl* saved) {
     if (!saved || saved == this) return;
     mode = saved->mode;
     DropKeys();
-    HWND strip = nullptr;
     const bool hadController = controller != nullptr;
-    if (controller) {
-        strip = controller->strip;
-        DeleteReference(count); // count is 0 here: the controller's index
-    }
-    controller = nullptr;
-    hasController = 0;
+    const HWND strip = controller ? controller->strip : nullptr;
+    table_.DetachController();
 
     count = std::clamp(saved->count, 0, GRAD_MAX_KEYS);
     sel = saved->sel;
@@ -33,8 +28,7 @@ void GradCtl::RestoreFromSaved(GradCtl* saved) {
     if (hadController) {
         // Without a controller to copy, a fresh one keeps the client's strip alive.
         auto* c = saved->controller ? new AFCControl(saved->controller) : new AFCControl();
-        hasController = 1;
-        MakeRefByID(FOREVER, count, c);
+        table_.AttachController(c);
         if (strip) c->SetPaintUI(strip);
         if (saved->controller && AFCControl::GetClipboard()) c->PasteFrom(AFCControl::GetClipboard());
         c->SetEnabled(mode);

@@ -32,6 +32,7 @@
 #include <vector>
 #include "host/Core.h"
 #include "host/Max.h"
+#include "Common/KeyTable.h"
 #include "Gradient/GradKey.h"
 #include "NimbrelExport.h"
 #if defined(__SSE2__)
@@ -159,7 +160,7 @@ public:
     int NumSubs() override { return count; }
     Animatable* SubAnim(int i) override;
     CStr SubAnimName(int i) override;
-    int NumRefs() override { return count + (hasController ? 1 : 0); }
+    int NumRefs() override { return table_.NumRefs(); }
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle rtarg) override;
     RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID& partID,
@@ -260,8 +261,6 @@ private:
     static float OutsideFraction(const Segment& g, float u);
     __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
     void DropKeys();
-    void RemoveControllerRef(HWND* strip);
-    void MoveController(int newCount);
     void StructureChanged();
     void TableChanged() {
         evalDirty_ = true;
@@ -274,6 +273,8 @@ private:
     bool KeysInOrder() const;
 
     CStr presetError_;
+    // The keys and the controller as references (over the fields above).
+    KeyTable<GradKey, AFCControl> table_{*this, {count, keys, sel, hasController, controller}};
     TimeCallback timeCallback_{this};
     bool timeRegistered_ = false;
 

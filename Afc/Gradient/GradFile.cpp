@@ -7,6 +7,7 @@
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
 #include "Library.h"
+#include "host/ChunkValues.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
@@ -64,36 +65,29 @@ bool ReadBytes(FILE* file, unsigned char* buf, size_t n) {
 // Scene chunks
 
 IOResult GradCtl::Save(ISave* isave) {
-    ULONG nb = 0;
-    auto chunk = [&](USHORT id, const void* data, ULONG bytes) {
-        isave->BeginChunk(id);
-        isave->Write(data, bytes, &nb);
-        isave->EndChunk();
-    };
-    chunk(GRADCTL_COUNT_CHUNK, &count, 4);
+    WriteValueChunk(isave, GRADCTL_COUNT_CHUNK, count);
     isave->BeginChunk(GRADCTL_NAME_CHUNK);
     isave->WriteCString(name.data());
     isave->EndChunk();
-    chunk(GRADCTL_START_CHUNK, &start, 4);
-    chunk(GRADCTL_END_CHUNK, &end, 4);
-    chunk(GRADCTL_STARTCOL_CHUNK, &startColWord, 4);
-    chunk(GRADCTL_ENDCOL_CHUNK, &endColWord, 4);
-    chunk(GRADCTL_MODE_CHUNK, &mode, 4);
-    chunk(GRADCTL_CONTROLLER_CHUNK, &hasController, 4);
-    float reset[6] = {resetCol[0].r, resetCol[0].g, resetCol[0].b,
-                      resetCol[1].r, resetCol[1].g, resetCol[1].b};
-    chunk(GRADCTL_RESETCOL_CHUNK, reset, sizeof reset);
+    WriteValueChunk(isave, GRADCTL_START_CHUNK, start);
+    WriteValueChunk(isave, GRADCTL_END_CHUNK, end);
+    WriteValueChunk(isave, GRADCTL_STARTCOL_CHUNK, startColWord);
+    WriteValueChunk(isave, GRADCTL_ENDCOL_CHUNK, endColWord);
+    WriteValueChunk(isave, GRADCTL_MODE_CHUNK, mode);
+    WriteValueChunk(isave, GRADCTL_CONTROLLER_CHUNK, hasController);
+    const float reset[6] = {resetCol[0].r, resetCol[0].g, resetCol[0].b,
+                            resetCol[1].r, resetCol[1].g, resetCol[1].b};
+    WriteValueChunk(isave, GRADCTL_RESETCOL_CHUNK, reset);
     return IO_OK;
 }
 
 IOResult GradCtl::Load(ILoad* iload) {
     IOResult res;
-    ULONG nb = 0;
     while ((res = iload->OpenChunk()) == IO_OK) {
         switch (iload->CurChunkID()) {
         case GRADCTL_COUNT_CHUNK: {
             int n = 0;
-            res = iload->Read(&n, 4, &nb);
+            res = ReadValue(iload, n);
             // The table holds 2 to 100 keys; any other count is a damaged file.
             if (res == IO_OK && (n < 2 || n > GRAD_MAX_KEYS)) res = IO_ERROR;
             if (res == IO_OK) {
@@ -111,29 +105,29 @@ IOResult GradCtl::Load(ILoad* iload) {
             break;
         }
         case GRADCTL_START_CHUNK:
-            res = iload->Read(&start, 4, &nb);
+            res = ReadValue(iload, start);
             break;
         case GRADCTL_END_CHUNK:
-            res = iload->Read(&end, 4, &nb);
+            res = ReadValue(iload, end);
             break;
         case GRADCTL_STARTCOL_CHUNK:
-            res = iload->Read(&startColWord, 4, &nb);
+            res = ReadValue(iload, startColWord);
             break;
         case GRADCTL_ENDCOL_CHUNK:
-            res = iload->Read(&endColWord, 4, &nb);
+            res = ReadValue(iload, endColWord);
             break;
         case GRADCTL_MODE_CHUNK:
-            res = iload->Read(&mode, 4, &nb);
+            res = ReadValue(iload, mode);
             break;
         case GRADCTL_CONTROLLER_CHUNK: {
             int flag = 0;
-            res = iload->Read(&flag, 4, &nb);
+            res = ReadValue(iload, flag);
             if (res == IO_OK) hasController = flag ? 1 : 0;
             break;
         }
         case GRADCTL_RESETCOL_CHUNK: {
-            float reset[6];
-            res = iload->Read(reset, sizeof reset, &nb);
+            float reset[6] = {};
+            res = ReadValue(iload, reset);
             if (res == IO_OK) {
                 resetCol[0] = Color(reset[0], reset[1], reset[2]);
                 resetCol[1] = Color(reset[3], reset[4], reset[5]);
@@ -156,10 +150,7 @@ IOResult GradCtl::Load(ILoad* iload) {
 // Gradient files
 
 void GradCtl::ReplaceKeys(const std::vector<GradKey*>& fresh) {
-    DropKeys();
-    count = int(fresh.size());
-    for (int i = 0; i < count; ++i) MakeRefByID(FOREVER, i, fresh[size_t(i)]);
-    sel.SetSize(count);
+    table_.Assign(fresh);
     ivalid.SetEmpty();
     TableChanged();
 }

@@ -4,6 +4,7 @@
 // that change the field only when all of its bytes were there. Beside the
 // chunk framing (SceneIO.h) so that every class writes and reads its values
 // the same way.
+#include <cstring>
 #include <type_traits>
 #include "host/SceneIO.h"
 
@@ -20,9 +21,9 @@ template <typename T> void WriteValueChunk(ISave* isave, USHORT id, const T& val
 // value unless the read succeeds.
 template <typename T> IOResult ReadValue(ILoad* iload, T& field) {
     static_assert(std::is_trivially_copyable_v<T>);
-    T value = field;
+    unsigned char bytes[sizeof(T)];
     ULONG read = 0;
-    const IOResult res = iload->Read(&value, ULONG(sizeof value), &read);
-    if (res == IO_OK) field = value;
+    const IOResult res = iload->Read(bytes, ULONG(sizeof bytes), &read);
+    if (res == IO_OK) std::memcpy(&field, bytes, sizeof bytes);
     return res;
 }
