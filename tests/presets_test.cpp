@@ -63,7 +63,7 @@ TEST(Presets, BadLinesAreRefusedAlikeByBothReaders) {
         {"missing number", "1", "0 0.5", "0.5 1 0", "1: a number is missing"},
         {"missing key", "1", "", "", "1: missing or empty"},
         {"count", "Knots", "101", "101", nullptr},
-        {"order", "2", "1 0.25 1", "0.25 0 0 0", "2: "},
+        {"order", "1", "0 -0.5 0.5", "-0.5 1 0 0", "1: "},
         {"ranges", "Ranges", "0 1 0 x", "0 1 0 x", "Ranges: \"x\" is not a number"},
     };
     const std::string path = TempPath("presets_bad.ini");

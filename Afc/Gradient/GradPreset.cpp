@@ -99,8 +99,10 @@ bool ReadSection(PresetReader& in, const char* knotsKey, const char* rangesKey, 
     ReadExactKeys(in, g, refused);
     if (refused) return false;
     // Keys go in by position: a key below its predecessor is out of order.
+    // The end keys stand at the range ends, whatever their lines say.
+    auto position = [&](int i) { return i == 0 ? g.start : i == g.count - 1 ? g.end : g.keys[size_t(i)].x; };
     for (int i = 1; i < g.count; ++i) {
-        const float prev = g.keys[size_t(i - 1)].x, x = g.keys[size_t(i)].x;
+        const float prev = position(i - 1), x = position(i);
         if (x >= prev) continue;
         in.Line(IndexKey(g.exact ? "Exact %d" : "%d", i).data());
         return in.Refuse("position %g is below the previous key's %g", double(x), double(prev));
