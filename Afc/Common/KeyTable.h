@@ -9,7 +9,8 @@
 // Key is AFCKnot or GradKey (each caches its position in `x`); Controller is
 // AFCControl. Indexes are the callers' to check unless said otherwise.
 #include <vector>
-#include "host/Max.h"
+#include "host/Reference.h"
+#include "host/Types.h"
 
 template <class Key, class Controller> class KeyTable {
 public:

@@ -1,6 +1,7 @@
 // Host object over one parameter block: references, sub-animatables,
 // loading and notification, shared by the curve knot and the gradient key.
 #include "Common/ParamBlockTarget.h"
+#include "host/ClassDesc.h"
 
 ParamBlockTarget::~ParamBlockTarget() {
     DeleteAllRefsFromMe();

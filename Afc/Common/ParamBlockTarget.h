@@ -6,7 +6,9 @@
 // block, which a post-load callback converts into the current one. The
 // derived class reads the block into a cache of its own, valid over `ivalid`
 // (empty when stale), and names its parameters for the host's track view.
-#include "host/Max.h"
+#include "host/ParamBlock2.h"
+#include "host/Reference.h"
+#include "host/SceneIO.h"
 #include "NimbrelExport.h"
 
 // Where a derived class's block comes from.
