@@ -12,6 +12,8 @@
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
 #include "Library.h"
+#include "TestSupport.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -429,6 +431,39 @@ TEST_F(AFCPersistence, PasteKeepsTheTargetLimitsAndOutlivesTheSource) {
               target.messages.end());
     int i = 0;
     for (float x : {0.1f, 0.4f, 0.7f}) EXPECT_EQ(t->GetValue(0, x), values[size_t(i++)]);
+}
+
+// A paste exchanges the controller: the strip window moves to the new one
+// and never names the one that went.
+TEST_F(AFCPersistence, PasteMovesTheStripToTheNewController) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "AFCPersistenceStrip";
+    RegisterClassA(&wc);
+    HWND strip =
+        CreateWindowExA(0, "AFCPersistenceStrip", "", 0, 0, 0, 40, 12, nullptr, nullptr, nullptr, nullptr);
+    auto owner = [&] { return reinterpret_cast<AFCControl*>(GetWindowLongPtrA(strip, GWLP_USERDATA)); };
+    testsupport::Holder<AFCCtl> target(new AFCCtl());
+    target->SetController();
+    target->SetControllerUI(strip);
+    EXPECT_EQ(owner(), target->controller);
+    AFCControl* first = target->controller;
+    target->SetController(); // a panel opened again: nothing changes
+    EXPECT_EQ(target->controller, first);
+    {
+        testsupport::Holder<AFCCtl> source(new AFCCtl());
+        source->SetController();
+        source->Copy();
+    }
+    target->Paste();
+    ASSERT_NE(target->controller, nullptr);
+    EXPECT_EQ(target->controller->strip, strip);
+    EXPECT_EQ(owner(), target->controller);
+    target.DeleteAllRefsFromMe();
+    EXPECT_EQ(owner(), nullptr);
+    AFCCtl::ClearClipboard();
+    AFCControl::ClearClipboard();
+    DestroyWindow(strip);
 }
 
 TEST_F(AFCPersistence, RestoreKeepsAControllerTheSourceLacks) {
