@@ -284,7 +284,7 @@ bool AFCCtl::ReadPresetSection(PresetReader& in, const char* knotsKey, const cha
         if (read[i].x > read[i - 1].x) continue;
         char key[16];
         std::snprintf(key, sizeof key, exact ? "Exact %d" : "%d", i);
-        in.Line(key);
+        in.Name(key);
         return in.Refuse("X %g is not above the previous knot's %g", double(read[i].x),
                          double(read[i - 1].x));
     }

@@ -49,6 +49,9 @@ public:
     bool End();
     // True while the line holds more than blanks (no reason either way).
     bool More() { return !scan_.AtEnd(); }
+    // Makes `key` the one a following Refuse names (a check over several
+    // lines, read before).
+    void Name(const char* key) { key_ = key; }
     // Refuses the current key with a reason of our own (printf style).
     bool Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // "" while nothing was refused.

@@ -104,7 +104,7 @@ bool ReadSection(PresetReader& in, const char* knotsKey, const char* rangesKey, 
     for (int i = 1; i < g.count; ++i) {
         const float prev = position(i - 1), x = position(i);
         if (x >= prev) continue;
-        in.Line(IndexKey(g.exact ? "Exact %d" : "%d", i).data());
+        in.Name(IndexKey(g.exact ? "Exact %d" : "%d", i).data());
         return in.Refuse("position %g is below the previous key's %g", double(x), double(prev));
     }
     return true;
