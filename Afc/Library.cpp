@@ -144,6 +144,13 @@ public:
         InitInstance();
     }
     ~ModuleStartup() {
+        // The clipboards' copies go first, while the descriptors, block
+        // descriptions and host services they use still exist: a curve's copy
+        // holds a controller of its own, so the owners' clipboards are
+        // emptied before the controllers'.
+        AFCCtl::ClearClipboard();
+        GradCtl::ClearClipboard();
+        AFCControl::ClearClipboard();
         VozazEvuShutdown();
         nimbrel::platform::UnregisterResources(hInstance);
         UnregisterStringTable(hInstance);

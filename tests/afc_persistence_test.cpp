@@ -12,6 +12,8 @@
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
 #include "Library.h"
+#include "TestSupport.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -259,14 +261,22 @@ TEST_F(AFCPersistence, PresetSectionTextAndRoundTrip) {
     c->AddKnot(0.5f, 0.2f);
     CStr section("Preset");
     ASSERT_TRUE(c->SaveToINIFile(const_cast<char*>(path.c_str()), section));
-    EXPECT_EQ(ReadFile(path), "[Preset]\n"
-                              "Knots=3\n"
-                              "Ranges=0.000000 1.000000 0.000000 1.000000\n"
-                              "0=1 0.000000 0.000000\n"
-                              "1=0 0.500000 0.200000\n"
-                              "2=1 1.000000 1.000000\n");
+    // The keys every reader knows, byte for byte, then the exact ones.
+    const std::string rounded = "[Preset]\n"
+                                "Knots=3\n"
+                                "Ranges=0.000000 1.000000 0.000000 1.000000\n"
+                                "0=1 0.000000 0.000000\n"
+                                "1=0 0.500000 0.200000\n"
+                                "2=1 1.000000 1.000000\n";
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.substr(0, rounded.size()), rounded);
+    const std::string exact = text.substr(std::min(rounded.size(), text.size()));
+    EXPECT_EQ(exact.rfind("Exact Ranges=0x0p+0 0x1p+0 0x0p+0 0x1p+0\nExact 0=1 0x0p+0 0x0p+0 ", 0), 0u)
+        << exact;
+    EXPECT_NE(exact.find("\nExact 1=0 0x1p-1 0x1.99999ap-3 "), std::string::npos) << exact;
+    EXPECT_NE(exact.find("\nExact 2=1 0x1p+0 0x1p+0 "), std::string::npos) << exact;
 
-    // A Bezier knot comes back with zero handles; the limits are replaced.
+    // A Bezier knot keeps its handles; the limits are replaced.
     c->SetKnotType(1, Bezier);
     c->SetOutVec(1, Point3(0.1f, 0.1f, 0.0f));
     CStr other("Other");
@@ -284,6 +294,21 @@ TEST_F(AFCPersistence, PresetSectionTextAndRoundTrip) {
     EXPECT_EQ(t->GetKnotType(1), Bezier);
     EXPECT_EQ(t->knots[1]->GetX(0), 0.5f);
     EXPECT_EQ(t->knots[1]->GetY(0), 0.2f);
+    EXPECT_EQ(t->knots[1]->pblock->GetPoint3(afcknot_outvec, 0), Point3(0.1f, 0.1f, 0.0f));
+    EXPECT_EQ(t->selection.GetSize(), 3);
+    EXPECT_FALSE(t->ivalid.InInterval(0));
+
+    // A section without the exact keys loads as it always has: a Bezier knot
+    // comes back with zero handles.
+    std::remove(path.c_str());
+    const std::string old = "[Old]\nKnots=3\nRanges=0 1 0 1\n0=1 0 0\n1=2 0.5 0.2\n2=1 1 1\n";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(old.data(), 1, old.size(), f);
+    std::fclose(f);
+    CStr oldSection("Old");
+    ASSERT_TRUE(t->LoadFromINIFile(const_cast<char*>(path.c_str()), oldSection));
+    EXPECT_EQ(t->GetKnotType(1), Bezier);
     EXPECT_EQ(t->knots[1]->pblock->GetPoint3(afcknot_outvec, 0), Point3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(t->selection.GetSize(), 3);
     EXPECT_FALSE(t->ivalid.InInterval(0));
@@ -406,6 +431,39 @@ TEST_F(AFCPersistence, PasteKeepsTheTargetLimitsAndOutlivesTheSource) {
               target.messages.end());
     int i = 0;
     for (float x : {0.1f, 0.4f, 0.7f}) EXPECT_EQ(t->GetValue(0, x), values[size_t(i++)]);
+}
+
+// A paste exchanges the controller: the strip window moves to the new one
+// and never names the one that went.
+TEST_F(AFCPersistence, PasteMovesTheStripToTheNewController) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "AFCPersistenceStrip";
+    RegisterClassA(&wc);
+    HWND strip =
+        CreateWindowExA(0, "AFCPersistenceStrip", "", 0, 0, 0, 40, 12, nullptr, nullptr, nullptr, nullptr);
+    auto owner = [&] { return reinterpret_cast<AFCControl*>(GetWindowLongPtrA(strip, GWLP_USERDATA)); };
+    testsupport::Holder<AFCCtl> target(new AFCCtl());
+    target->SetController();
+    target->SetControllerUI(strip);
+    EXPECT_EQ(owner(), target->controller);
+    AFCControl* first = target->controller;
+    target->SetController(); // a panel opened again: nothing changes
+    EXPECT_EQ(target->controller, first);
+    {
+        testsupport::Holder<AFCCtl> source(new AFCCtl());
+        source->SetController();
+        source->Copy();
+    }
+    target->Paste();
+    ASSERT_NE(target->controller, nullptr);
+    EXPECT_EQ(target->controller->strip, strip);
+    EXPECT_EQ(owner(), target->controller);
+    target.DeleteAllRefsFromMe();
+    EXPECT_EQ(owner(), nullptr);
+    AFCCtl::ClearClipboard();
+    AFCControl::ClearClipboard();
+    DestroyWindow(strip);
 }
 
 TEST_F(AFCPersistence, RestoreKeepsAControllerTheSourceLacks) {

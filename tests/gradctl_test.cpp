@@ -6,6 +6,7 @@
 #include "Gradient/GradCtl.h"
 #include "Library.h"
 #include "platform/Window.h"
+#include "TestSupport.h"
 
 namespace {
 const Color kWhite(1.0f, 1.0f, 1.0f), kBlack(0.0f, 0.0f, 0.0f);
@@ -502,11 +503,11 @@ TEST_F(GradCtlTest, ControllerFollowsTheKeysAndMapsParticles) {
                     0.5f);
     g->SetMode(GRAD_KEYLESS);
     EXPECT_EQ(ctl->enabled, 0);
-    // A second controller replaces the first.
+    // A second call keeps the controller, as the curve does.
     g->SetController();
-    EXPECT_NE(g->controller, nullptr);
+    EXPECT_EQ(g->controller, ctl);
     EXPECT_EQ(g->NumRefs(), 3);
-    EXPECT_EQ(g->controller->mode, AFCMODE_AGE);
+    EXPECT_EQ(g->controller->mode, AFCMODE_EMITTER_DISTANCE);
 }
 
 TEST_F(GradCtlTest, CloneAndCopyAreIndependent) {
@@ -645,4 +646,57 @@ TEST_F(GradCtlWindowTest, BoundWindowsAreRepaintedAndStaleHandlesIgnored) {
     g->SetMode(GRAD_LINEAR);
     g->Invalidate();
     g->hPaint = nullptr;
+}
+
+namespace {
+HWND MakeStrip() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = "GradCtlTestStrip";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "GradCtlTestStrip", "", 0, 0, 0, 40, 12, nullptr, nullptr, nullptr, nullptr);
+}
+
+AFCControl* StripOwner(HWND strip) {
+    return reinterpret_cast<AFCControl*>(GetWindowLongPtrA(strip, GWLP_USERDATA));
+}
+} // namespace
+
+// The strip window names its controller; whatever replaces a controller, the
+// window never names one that is gone.
+TEST(GradCtlController, TheBoundStripNeverNamesAGoneController) {
+    testsupport::Holder<GradCtl> g(new GradCtl(0.0f, 1.0f));
+    HWND strip = MakeStrip();
+    g->SetController();
+    g->SetControllerUI(strip);
+    AFCControl* first = g->controller;
+    first->mode = AFCMODE_VELOCITY;
+    EXPECT_EQ(StripOwner(strip), first);
+
+    // A panel opened again calls SetController again: nothing changes.
+    g.messages.clear();
+    g->SetController();
+    EXPECT_EQ(g->controller, first);
+    EXPECT_EQ(first->mode, AFCMODE_VELOCITY);
+    EXPECT_EQ(g.Count(REFMSG_CONTROLLER_ADDED), 0);
+    EXPECT_EQ(StripOwner(strip), first);
+
+    // Paste replaces the controller: the strip moves to the new one.
+    testsupport::Holder<GradCtl> other(new GradCtl(0.0f, 1.0f));
+    other->SetController();
+    other->Copy();
+    ASSERT_TRUE(g->Paste());
+    ASSERT_NE(g->controller, nullptr);
+    EXPECT_EQ(g->controller->strip, strip);
+    EXPECT_EQ(StripOwner(strip), g->controller);
+
+    // The gradient goes: the strip names nothing.
+    testsupport::Holder<GradCtl> last(new GradCtl(0.0f, 1.0f));
+    last->SetController();
+    last->SetControllerUI(strip);
+    EXPECT_EQ(StripOwner(strip), last->controller);
+    last.DeleteAllRefsFromMe();
+    EXPECT_EQ(StripOwner(strip), nullptr);
+    GradCtl::ClearClipboard();
+    DestroyWindow(strip);
 }

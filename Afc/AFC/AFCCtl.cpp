@@ -46,6 +46,7 @@ void AFCCtl::Init(float x0, float x1, float y0, float y1) {
 }
 
 AFCCtl::~AFCCtl() {
+    ForgetClipboard(this);
     EndEdit();
     if (hToolTip) DestroyWindow(hToolTip);
     hToolTip = nullptr;
@@ -85,24 +86,16 @@ CStr AFCCtl::SubAnimName(int i) {
 }
 
 int AFCCtl::NumRefs() {
-    return numKnots + (hasController ? 1 : 0);
+    return table_.NumRefs();
 }
 
 RefTargetHandle AFCCtl::GetReference(int i) {
-    if (i >= 0 && i < numKnots) return knots[i];
-    if (i == numKnots && hasController) return controller;
-    return nullptr;
+    return table_.Get(i);
 }
 
 void AFCCtl::SetReference(int i, RefTargetHandle rtarg) {
-    // A slot only takes what belongs there; anything else (a damaged scene)
-    // leaves it empty and is mended after loading.
-    if (i >= 0 && i < numKnots) {
-        knots[i] = dynamic_cast<AFCKnot*>(rtarg);
-        ivalid.SetEmpty();
-    } else if (i == numKnots && hasController) {
-        controller = dynamic_cast<AFCControl*>(rtarg);
-    }
+    // A knot slot left empty (a damaged scene) is mended after loading.
+    if (table_.Set(i, rtarg) == KeyTable<AFCKnot, AFCControl>::Slot::KeySlot) ivalid.SetEmpty();
 }
 
 RefResult AFCCtl::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID&, RefMessage message) {
@@ -274,8 +267,7 @@ int AFCCtl::AddKnot(float x, float y) {
     if (numKnots >= AFC_MAX_KNOTS) return -1;
     // Knots added or changed since the last Update have stale caches.
     for (int i = 0; i < numKnots; ++i) RefreshKnotCache(i, curTime);
-    int k = 0;
-    while (k < numKnots - 1 && knots[k + 1]->x < x) ++k;
+    int k = table_.CountLeading(x, false);
     // The new knot is always interior and keeps the knot gap to both
     // neighbours (or, where they are closer, sits halfway between them), so
     // the end knots stay the ends and X keeps increasing.
@@ -287,12 +279,7 @@ int AFCCtl::AddKnot(float x, float y) {
     else
         x = knots[k]->x + (knots[k + 1]->x - knots[k]->x) * 0.5f;
 
-    for (int j = numKnots; j > k + 1; --j) knots[j] = knots[j - 1];
-    knots[k + 1] = nullptr;
-    ++numKnots;
-    selection.SetSize(numKnots);
-    selection.ClearAll();
-    MakeRefByID(FOREVER, k + 1, new AFCKnot(x, y, Smooth));
+    table_.Insert(k + 1, new AFCKnot(x, y, Smooth));
     Invalidate();
     NotifyStructureChanged();
     return k + 1;
@@ -307,37 +294,22 @@ int AFCCtl::AddKnot(int px, int py) {
     return AddKnot(x, y);
 }
 
-void AFCCtl::RemoveKnotAt(int i) {
-    DeleteReference(i);
-    for (int j = i; j < numKnots - 1; ++j) knots[j] = knots[j + 1];
-    knots[numKnots - 1] = nullptr;
-    selection.Shift(LEFT_BITSHIFT, 1, i + 1);
-    --numKnots;
-    selection.SetSize(numKnots, 1);
-}
-
 void AFCCtl::DeleteKnot(int i) {
     if (i <= 0 || i >= numKnots - 1) return;
-    RemoveKnotAt(i);
+    table_.Remove(i);
     Invalidate();
     NotifyStructureChanged();
 }
 
 void AFCCtl::DeleteSelected() {
-    bool any = false;
-    for (int i = numKnots - 2; i >= 1; --i) {
-        if (!selection[i]) continue;
-        RemoveKnotAt(i);
-        any = true;
-    }
-    if (!any) return;
+    if (table_.RemoveSelectedInterior() == 0) return;
     Invalidate();
     NotifyStructureChanged();
 }
 
 void AFCCtl::DeleteAll() {
     if (numKnots <= 2) return;
-    for (int i = numKnots - 2; i >= 1; --i) RemoveKnotAt(i);
+    table_.RemoveInterior();
     Invalidate();
     NotifyStructureChanged();
 }
@@ -361,10 +333,7 @@ int AFCCtl::SetKnot(int t, int i, float x, float y, int relative) {
 }
 
 void AFCCtl::Reset() {
-    ReleaseKnots();
-    numKnots = 2;
-    MakeRefByID(FOREVER, 0, new AFCKnot(baseX0, baseY0, Corner));
-    MakeRefByID(FOREVER, 1, new AFCKnot(baseX1, baseY1, Corner));
+    table_.Assign({new AFCKnot(baseX0, baseY0, Corner), new AFCKnot(baseX1, baseY1, Corner)});
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
     NotifyStructureChanged();
     selection.SetSize(numKnots);
@@ -376,13 +345,6 @@ void AFCCtl::Reset() {
         controller->SetEnabled(enabled);
         controller->mode = AFCMODE_AGE;
         controller->Reset();
-    }
-}
-
-void AFCCtl::ReleaseKnots() {
-    for (int i = numKnots - 1; i >= 0; --i) {
-        if (knots[i]) DeleteReference(i);
-        knots[i] = nullptr;
     }
 }
 
@@ -433,9 +395,7 @@ void AFCCtl::EndEdit() {
 void AFCCtl::SetController() {
     // A curve has one controller; a second call keeps the first and its strip.
     if (hasController && controller) return;
-    hasController = 1;
-    controller = nullptr;
-    MakeRefByID(FOREVER, numKnots, new AFCControl());
+    table_.AttachController(new AFCControl());
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CONTROLLER_ADDED);
     if (controller) controller->SetEnabled(enabled);
 }

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include "host/Max.h"
 #include "AFC/AFCKnot.h"
+#include "Common/KeyTable.h"
 #include "NimbrelExport.h"
 
 class AFCControl;
 class ApcSource;
 class ICustEdit;
+class PresetReader;
 #include "platform/CommonControls.h"
 
 // Most knots a curve holds.
@@ -164,9 +166,17 @@ public:
     // Scene chunks are Save/Load; presets are sections of an initialisation
     // file. SaveToINIFile answers FALSE when the file could not be written.
     BOOL SaveToINIFile(char* file, CStr& section);
+    // Writes the keys every preset reader knows ("Knots", "Ranges", one
+    // rounded line per knot) and beside them "Exact Ranges" and one "Exact <i>"
+    // per knot, which carry the limits, the knots and their handles exactly.
+    //
     // Reads and checks the whole section before touching the curve; FALSE
-    // (curve unchanged) when the section is missing or unusable.
+    // (curve unchanged) when the section is missing or unusable, and
+    // GetPresetError then says which key and why. The exact keys are used
+    // when present and in agreement with the rounded lines.
     BOOL LoadFromINIFile(char* file, CStr& section);
+    // Why the last LoadFromINIFile refused its section; "" after a success.
+    const char* GetPresetError() const;
     // Takes `from`'s knots (and, when both have one, its controller); keeps
     // this curve's limits, ranges, formats and name. Null does nothing.
     void RestoreFromSaved(AFCCtl* from);
@@ -177,6 +187,8 @@ public:
     void Paste();
     // Null until some curve was copied.
     static AFCCtl* GetClipboard();
+    // Deletes the clipboard's curve (the module does so at unload).
+    static void ClearClipboard();
 
     // Closes the editor window, if open.
     void EndEdit();
@@ -224,9 +236,6 @@ public:
 private:
     void Init(float x0, float x1, float y0, float y1);
     void Refresh(int t, Interval& valid, bool clampToLimits);
-    // Drops every knot reference (the controller stays).
-    void ReleaseKnots();
-    void RemoveKnotAt(int i);
     // Reads knot i's block at t when its cache does not hold t.
     void RefreshKnotCache(int i, int t);
     void NotifyStructureChanged();
@@ -236,6 +245,9 @@ private:
     void ClampKnotValue(int i, int t);
     void MirrorKnotHandles(int i, int t, int param);
     void RepairAfterLoad();
+    // The clipboard holds no pointer to a deleted curve.
+    static void ForgetClipboard(const AFCCtl* dying);
+    bool ReadPresetSection(PresetReader& in, const char* knotsKey, const char* rangesKey);
     friend class AFCCtlPostLoad;
     // Fills `eval_` from the caches and the stored handles at curTime.
     void PrepareEvaluation();
@@ -282,4 +294,7 @@ private:
     AFCEvalTable eval_;
     // False until a complete refresh filled eval_.
     bool evalReady_ = false;
+    CStr presetError_;
+    // The knots and the controller as references (over the fields above).
+    KeyTable<AFCKnot, AFCControl> table_{*this, {numKnots, knots, selection, hasController, controller}};
 };

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
+#include "Common/Clipboard.h"
+#include "Common/PresetScanner.h"
 #include "Library.h"
+#include "host/ChunkValues.h"
 #include "platform/Windows.h"
 
 namespace {
@@ -25,84 +29,62 @@ constexpr USHORT kControllerChunk = 0x0170;
 constexpr int kKnotsKeyString = 15;
 constexpr int kRangesKeyString = 16;
 
-// The curve clipboard: owned by the module, replaced by each copy, kept for
-// the life of the process.
-AFCCtl* gClipboard = nullptr;
-
-template <typename T> void WriteChunk(ISave* isave, USHORT id, const T& value) {
-    static_assert(sizeof(T) == 4);
-    ULONG written = 0;
-    isave->BeginChunk(id);
-    isave->Write(&value, sizeof value, &written);
-    isave->EndChunk();
-}
-
-// Reads a 4-byte field; `field` changes only when the read succeeds.
-template <typename T> IOResult ReadField(ILoad* iload, T& field) {
-    static_assert(sizeof(T) == 4);
-    T value{};
-    ULONG read = 0;
-    const IOResult res = iload->Read(&value, sizeof value, &read);
-    if (res == IO_OK) field = value;
-    return res;
-}
+// The curve clipboard: owned by the module, replaced by each copy, emptied
+// when the module unloads.
+constinit Clipboard<AFCCtl> gClipboard;
 
 CStr KeyName(int id, const char* fallback) {
     const char* text = GetString(id);
     return CStr(text ? text : fallback);
 }
 
-// Whitespace-separated numbers that fill the whole text, nothing more.
-class NumberScanner {
-public:
-    explicit NumberScanner(const char* text) : p_(text) {}
-    bool Int(int& out) {
-        Skip();
-        if (!*p_) return false;
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(p_, &end, 10);
-        if (end == p_ || errno == ERANGE || v < -2147483647L - 1 || v > 2147483647L) return false;
-        if (*end && !IsBlank(*end)) return false;
-        p_ = end;
-        out = int(v);
-        return true;
-    }
-    bool Float(float& out) {
-        Skip();
-        if (!*p_) return false;
-        char* end = nullptr;
-        const float v = std::strtof(p_, &end);
-        if (end == p_ || !std::isfinite(v)) return false;
-        if (*end && !IsBlank(*end)) return false;
-        p_ = end;
-        out = v;
-        return true;
-    }
-    bool AtEnd() {
-        Skip();
-        return *p_ == '\0';
-    }
-
-private:
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    void Skip() {
-        while (IsBlank(*p_)) ++p_;
-    }
-    const char* p_;
-};
-
-// Reads `key` of the section; false when it is missing, empty or longer
-// than the buffer holds.
-bool ReadKey(const char* file, const char* section, const char* key, char* buf, DWORD size) {
-    const DWORD n = GetPrivateProfileStringA(section, key, "", buf, size, file);
-    return n > 0 && n < size - 1;
-}
-
 struct PresetKnot {
     int type;
     float x, y;
+    Point3 in{0.0f, 0.0f, 0.0f}, out{0.0f, 0.0f, 0.0f}; // relative handles
 };
+
+// Keys beside the rounded ones that carry what they leave out, exactly:
+// "Exact Ranges" the four limits, "Exact <i>" knot i's type, X, Y and both
+// handles ("%a", read back bit for bit). Readers that do not know them
+// ignore them.
+constexpr const char* kExactRangesKey = "Exact Ranges";
+
+CStr ExactKnotKey(int i) {
+    CStr s;
+    s.printf("Exact %d", i);
+    return s;
+}
+
+// Reads the exact keys into `knots` and `limits` when every one of them is
+// there and agrees with the rounded lines already read into them. Answers
+// false when the section has none, or stale ones (a writer that does not
+// know them rewrote the rounded lines since): the rounded lines stand then.
+// A damaged exact key refuses the section (`refused`).
+bool ReadExactCurve(PresetReader& in, int count, PresetKnot* knots, float* limits, bool& refused) {
+    refused = false;
+    float exactLimits[4];
+    if (!in.Optional(kExactRangesKey)) return false;
+    for (float& v : exactLimits)
+        if (!in.Float(v)) return !(refused = true);
+    if (!in.End()) return !(refused = true);
+    bool same = true;
+    for (int j = 0; j < 4; ++j) same = same && SameRounded(exactLimits[j], limits[j]);
+    PresetKnot exact[AFC_MAX_KNOTS];
+    for (int i = 0; i < count; ++i) {
+        if (!in.Optional(ExactKnotKey(i).data())) return false;
+        PresetKnot& k = exact[i];
+        if (!in.Int(k.type) || !in.Float(k.x) || !in.Float(k.y) || !in.Float(k.in.x) || !in.Float(k.in.y) ||
+            !in.Float(k.in.z) || !in.Float(k.out.x) || !in.Float(k.out.y) || !in.Float(k.out.z) || !in.End())
+            return !(refused = true);
+        same =
+            same && k.type == knots[i].type && SameRounded(k.x, knots[i].x) && SameRounded(k.y, knots[i].y);
+    }
+    if (!same) return false;
+    for (int j = 0; j < 4; ++j) limits[j] = exactLimits[j];
+    for (int i = 0; i < count; ++i) knots[i] = exact[i];
+    return true;
+}
 } // namespace
 
 // After a scene is read: slots the file left empty (or filled with something
@@ -120,17 +102,17 @@ private:
 // --- Scene chunks ---------------------------------------------------------
 
 IOResult AFCCtl::Save(ISave* isave) {
-    WriteChunk(isave, kCountChunk, numKnots);
+    WriteValueChunk(isave, kCountChunk, numKnots);
     isave->BeginChunk(kNameChunk);
     isave->WriteCString(name.data());
     isave->EndChunk();
-    WriteChunk(isave, kXMinChunk, xmin);
-    WriteChunk(isave, kXMaxChunk, xmax);
-    WriteChunk(isave, kYMinChunk, ymin);
-    WriteChunk(isave, kYMaxChunk, ymax);
-    WriteChunk(isave, kModeChunk, enabled);
+    WriteValueChunk(isave, kXMinChunk, xmin);
+    WriteValueChunk(isave, kXMaxChunk, xmax);
+    WriteValueChunk(isave, kYMinChunk, ymin);
+    WriteValueChunk(isave, kYMaxChunk, ymax);
+    WriteValueChunk(isave, kModeChunk, enabled);
     const int flag = hasController ? 1 : 0;
-    WriteChunk(isave, kControllerChunk, flag);
+    WriteValueChunk(isave, kControllerChunk, flag);
     return IO_OK;
 }
 
@@ -140,15 +122,10 @@ IOResult AFCCtl::Load(ILoad* iload) {
         switch (iload->CurChunkID()) {
         case kCountChunk: {
             int count = 0;
-            res = ReadField(iload, count);
+            res = ReadValue(iload, count);
             // The knot array holds 2 to 100; any other count is a damaged file.
             if (res == IO_OK && (count < 2 || count > AFC_MAX_KNOTS)) res = IO_ERROR;
-            if (res == IO_OK) {
-                ReleaseKnots();
-                numKnots = count;
-                selection.SetSize(count);
-                selection.ClearAll();
-            }
+            if (res == IO_OK) table_.MakeEmpty(count);
             break;
         }
         case kNameChunk: {
@@ -158,23 +135,23 @@ IOResult AFCCtl::Load(ILoad* iload) {
             break;
         }
         case kXMinChunk:
-            res = ReadField(iload, xmin);
+            res = ReadValue(iload, xmin);
             break;
         case kXMaxChunk:
-            res = ReadField(iload, xmax);
+            res = ReadValue(iload, xmax);
             break;
         case kYMinChunk:
-            res = ReadField(iload, ymin);
+            res = ReadValue(iload, ymin);
             break;
         case kYMaxChunk:
-            res = ReadField(iload, ymax);
+            res = ReadValue(iload, ymax);
             break;
         case kModeChunk:
-            res = ReadField(iload, enabled);
+            res = ReadValue(iload, enabled);
             break;
         case kControllerChunk: {
             int flag = hasController;
-            res = ReadField(iload, flag);
+            res = ReadValue(iload, flag);
             if (res == IO_OK) hasController = flag ? 1 : 0;
             break;
         }
@@ -201,14 +178,8 @@ void AFCCtl::RepairAfterLoad() {
         selection.SetSize(numKnots);
         selection.ClearAll();
     }
-    if (numKnots < 2) {
-        ReleaseKnots();
-        numKnots = 2;
-        MakeRefByID(FOREVER, 0, new AFCKnot(baseX0, baseY0, Corner));
-        MakeRefByID(FOREVER, 1, new AFCKnot(baseX1, baseY1, Corner));
-        selection.SetSize(2);
-        selection.ClearAll();
-    }
+    if (numKnots < 2)
+        table_.Assign({new AFCKnot(baseX0, baseY0, Corner), new AFCKnot(baseX1, baseY1, Corner)});
     if (hasController && !controller) hasController = 0;
     ivalid.SetEmpty();
 }
@@ -225,10 +196,14 @@ BOOL AFCCtl::SaveToINIFile(char* file, CStr& section) {
     char key[16];
     char value[256];
     BOOL ok = TRUE;
+    auto write = [&](const char* k, const char* v) {
+        ok &= WritePrivateProfileStringA(sec, k, v, file) ? TRUE : FALSE;
+    };
+    // The rounded keys, as every reader of presets knows them.
     std::snprintf(value, sizeof value, "%d", numKnots);
-    ok &= WritePrivateProfileStringA(sec, knotsKey.data(), value, file) ? TRUE : FALSE;
+    write(knotsKey.data(), value);
     std::snprintf(value, sizeof value, "%f %f %f %f", double(xmin), double(xmax), double(ymin), double(ymax));
-    ok &= WritePrivateProfileStringA(sec, rangesKey.data(), value, file) ? TRUE : FALSE;
+    write(rangesKey.data(), value);
     for (int i = 0; i < numKnots; ++i) {
         AFCKnot* k = knots[i];
         if (!k) {
@@ -237,54 +212,102 @@ BOOL AFCCtl::SaveToINIFile(char* file, CStr& section) {
         }
         std::snprintf(key, sizeof key, "%d", i);
         std::snprintf(value, sizeof value, "%d %f %f", k->GetKType(), double(k->x), double(k->y));
-        ok &= WritePrivateProfileStringA(sec, key, value, file) ? TRUE : FALSE;
+        write(key, value);
+    }
+    // Then what they round or leave out.
+    CStr exact;
+    exact.printf("%s %s %s %s", ExactFloat(xmin).data(), ExactFloat(xmax).data(), ExactFloat(ymin).data(),
+                 ExactFloat(ymax).data());
+    write(kExactRangesKey, exact.data());
+    for (int i = 0; i < numKnots; ++i) {
+        AFCKnot* k = knots[i];
+        if (!k) continue;
+        // The handles as evaluation reads them: from the block at the curve's
+        // time, where the tangent pass wrote them.
+        const Point3 in = k->pblock ? k->pblock->GetPoint3(afcknot_invec, curTime) : Point3(0, 0, 0);
+        const Point3 out = k->pblock ? k->pblock->GetPoint3(afcknot_outvec, curTime) : Point3(0, 0, 0);
+        exact.printf("%d %s %s %s %s %s %s %s %s", k->GetKType(), ExactFloat(k->x).data(),
+                     ExactFloat(k->y).data(), ExactFloat(in.x).data(), ExactFloat(in.y).data(),
+                     ExactFloat(in.z).data(), ExactFloat(out.x).data(), ExactFloat(out.y).data(),
+                     ExactFloat(out.z).data());
+        write(ExactKnotKey(i).data(), exact.data());
     }
     return ok;
 }
 
 BOOL AFCCtl::LoadFromINIFile(char* file, CStr& section) {
-    if (!file) return FALSE;
-    const char* sec = section.data();
+    presetError_ = "";
+    if (!file) {
+        presetError_ = "no file name";
+        return FALSE;
+    }
     const CStr knotsKey = KeyName(kKnotsKeyString, "Knots");
     const CStr rangesKey = KeyName(kRangesKeyString, "Ranges");
-    char buf[256];
+    PresetReader in(file, section.data());
+    if (!ReadPresetSection(in, knotsKey.data(), rangesKey.data())) {
+        presetError_ = in.Reason();
+        return FALSE;
+    }
+    return TRUE;
+}
 
+const char* AFCCtl::GetPresetError() const {
+    return presetError_.data();
+}
+
+bool AFCCtl::ReadPresetSection(PresetReader& in, const char* knotsKey, const char* rangesKey) {
     // The whole section is read and checked before the curve changes.
     int count = 0;
-    if (!ReadKey(file, sec, knotsKey.data(), buf, 100)) return FALSE;
-    NumberScanner countText(buf);
-    if (!countText.Int(count) || !countText.AtEnd() || count < 2 || count > AFC_MAX_KNOTS) return FALSE;
+    if (!in.Line(knotsKey, 100) || !in.Int(count) || !in.End()) return false;
+    if (count < 2 || count > AFC_MAX_KNOTS) return in.Refuse("%d knots (a curve has 2 to 100)", count);
 
     float limits[4] = {};
-    if (!ReadKey(file, sec, rangesKey.data(), buf, sizeof buf)) return FALSE;
-    NumberScanner rangesText(buf);
+    if (!in.Line(rangesKey)) return false;
     for (float& v : limits)
-        if (!rangesText.Float(v)) return FALSE;
-    if (!rangesText.AtEnd()) return FALSE;
+        if (!in.Float(v)) return false;
+    if (!in.End()) return false;
 
     PresetKnot read[AFC_MAX_KNOTS] = {};
     for (int i = 0; i < count; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "%d", i);
-        if (!ReadKey(file, sec, key, buf, sizeof buf)) return FALSE;
-        NumberScanner text(buf);
         PresetKnot& k = read[i];
-        if (!text.Int(k.type) || !text.Float(k.x) || !text.Float(k.y) || !text.AtEnd()) return FALSE;
-        if (k.type < Smooth || k.type > Bezier) return FALSE;
-        if (i > 0 && !(k.x > read[i - 1].x)) return FALSE;
+        if (!in.Line(key) || !in.Int(k.type) || !in.Float(k.x) || !in.Float(k.y) || !in.End()) return false;
+        if (k.type < Smooth || k.type > Bezier) return in.Refuse("knot type %d (0, 1 or 2)", k.type);
+    }
+    bool refused = false;
+    const bool exact = ReadExactCurve(in, count, read, limits, refused);
+    if (refused) return false;
+    // X must increase; the exact keys tell apart knots that the rounded lines
+    // print alike.
+    for (int i = 1; i < count; ++i) {
+        if (read[i].x > read[i - 1].x) continue;
+        char key[16];
+        std::snprintf(key, sizeof key, exact ? "Exact %d" : "%d", i);
+        in.Name(key);
+        return in.Refuse("X %g is not above the previous knot's %g", double(read[i].x),
+                         double(read[i - 1].x));
     }
 
-    ReleaseKnots();
-    numKnots = count;
+    std::vector<AFCKnot*> fresh;
+    for (int i = 0; i < count; ++i) {
+        auto* k = new AFCKnot(read[i].x, read[i].y, read[i].type);
+        if (exact) {
+            // Values for all time, like the ones the constructor set.
+            SuspendAnimate();
+            k->SetInVec(0, read[i].in);
+            k->SetOutVec(0, read[i].out);
+            ResumeAnimate();
+        }
+        fresh.push_back(k);
+    }
     xmin = limits[0];
     xmax = limits[1];
     ymin = limits[2];
     ymax = limits[3];
-    selection.SetSize(count);
-    selection.ClearAll();
-    for (int i = 0; i < count; ++i) MakeRefByID(FOREVER, i, new AFCKnot(read[i].x, read[i].y, read[i].type));
+    table_.Assign(fresh);
     ivalid.SetEmpty();
-    return TRUE;
+    return true;
 }
 
 // --- Copies ---------------------------------------------------------------
@@ -317,11 +340,7 @@ AFCCtl::AFCCtl(AFCCtl* from) {
     curTime = from->curTime;
     for (int i = 0; i < numKnots; ++i)
         MakeRefByID(FOREVER, i, from->knots[i] ? new AFCKnot(from->knots[i]) : new AFCKnot());
-    if (from->hasController && from->controller) {
-        hasController = 1;
-        MakeRefByID(FOREVER, numKnots, new AFCControl(from->controller));
-        if (!controller) hasController = 0;
-    }
+    if (from->hasController && from->controller) table_.AttachController(new AFCControl(from->controller));
     ivalid.SetEmpty();
     NotifyStructureChanged();
 }
@@ -329,16 +348,12 @@ AFCCtl::AFCCtl(AFCCtl* from) {
 void AFCCtl::RestoreFromSaved(AFCCtl* from) {
     if (!from || from == this) return;
     enabled = from->enabled;
-    ReleaseKnots();
     // The controller is exchanged only for the source's; a curve whose source
     // has none keeps its own, still bound to the client's strip.
     const bool swapController = hasController && controller && from->hasController && from->controller;
-    HWND strip = nullptr;
-    if (swapController) {
-        strip = controller->strip;
-        DeleteReference(numKnots);
-        controller = nullptr;
-    }
+    const HWND strip = swapController ? controller->strip : nullptr;
+    table_.Clear();
+    if (swapController) table_.DetachController();
     numKnots = from->numKnots;
     selection = from->selection;
     // The cloned knots' caches are stale whatever the source's validity.
@@ -346,13 +361,11 @@ void AFCCtl::RestoreFromSaved(AFCCtl* from) {
     for (int i = 0; i < numKnots; ++i)
         MakeRefByID(FOREVER, i, from->knots[i] ? new AFCKnot(from->knots[i]) : new AFCKnot());
     if (swapController) {
-        MakeRefByID(FOREVER, numKnots, new AFCControl(from->controller));
+        table_.AttachController(new AFCControl(from->controller));
         if (controller) {
             controller->SetPaintUI(strip);
             controller->SetEnabled(enabled);
             controller->Paste();
-        } else {
-            hasController = 0;
         }
     }
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
@@ -363,20 +376,26 @@ void AFCCtl::RestoreFromSaved(AFCCtl* from) {
 // --- Clipboard ------------------------------------------------------------
 
 void AFCCtl::Copy() {
-    AFCCtl* copy = new AFCCtl(this);
-    AFCCtl* old = gClipboard;
-    gClipboard = copy;
-    if (old) old->DeleteThis();
+    gClipboard.Replace(new AFCCtl(this));
     if (hasController && controller) controller->Copy();
 }
 
 void AFCCtl::Paste() {
-    if (!gClipboard) return;
-    RestoreFromSaved(gClipboard);
+    AFCCtl* clip = gClipboard.Get();
+    if (!clip) return;
+    RestoreFromSaved(clip);
     Interval valid;
     Update(GetCOREInterface()->GetTime(), valid);
 }
 
 AFCCtl* AFCCtl::GetClipboard() {
-    return gClipboard;
+    return gClipboard.Get();
+}
+
+void AFCCtl::ClearClipboard() {
+    gClipboard.Clear();
+}
+
+void AFCCtl::ForgetClipboard(const AFCCtl* dying) {
+    gClipboard.Forget(dying);
 }

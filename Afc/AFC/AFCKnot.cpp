@@ -19,6 +19,8 @@ constexpr int kNumKnotVersions = 1;
 static_assert(sizeof kKnotLayoutV2 / sizeof kKnotLayoutV2[0] == 5);
 
 constexpr BlockID kKnotBlockID = 0;
+
+const ParamBlockLayout kKnotLayout = {GetAFCKnotDesc, GetAFCKnotPBDesc, kKnotVersions, kNumKnotVersions};
 } // namespace
 
 ParamBlockDesc2* GetAFCKnotPBDesc() {
@@ -35,9 +37,8 @@ ParamBlockDesc2* GetAFCKnotPBDesc() {
 
 AFCKnot::AFCKnot() : AFCKnot(0.0f, 1.0f, Smooth) {}
 
-AFCKnot::AFCKnot(float x0, float y0, int type0) {
-    GetAFCKnotPBDesc();
-    GetAFCKnotDesc()->MakeAutoParamBlocks(this);
+AFCKnot::AFCKnot(float x0, float y0, int type0) : ParamBlockTarget(kKnotLayout) {
+    MakeBlock();
     DbgAssert(pblock);
     if (pblock) {
         // The starting values are not animation, whatever the animate mode.
@@ -52,19 +53,12 @@ AFCKnot::AFCKnot(float x0, float y0, int type0) {
     ivalid.SetEmpty();
 }
 
-AFCKnot::AFCKnot(AFCKnot* from) {
-    ReferenceTarget* copy = from && from->pblock ? from->pblock->Clone(NoRemap()) : nullptr;
-    DbgAssert(copy);
-    if (copy)
-        MakeRefByID(FOREVER, 0, copy);
-    else
-        GetAFCKnotDesc()->MakeAutoParamBlocks(this);
-    ivalid.SetEmpty();
+AFCKnot::AFCKnot(AFCKnot* from) : ParamBlockTarget(kKnotLayout) {
+    DbgAssert(from && from->pblock);
+    CloneBlockOf(from);
 }
 
-AFCKnot::~AFCKnot() {
-    DeleteAllRefsFromMe();
-}
+AFCKnot::~AFCKnot() = default;
 
 void AFCKnot::SetX(int t, float v) {
     if (pblock) pblock->SetValue(afcknot_pos, t, v);
@@ -135,68 +129,17 @@ Class_ID AFCKnot::ClassID() {
     return AFCKNOT_CLASS_ID;
 }
 
-Animatable* AFCKnot::SubAnim(int i) {
-    return i == 0 ? pblock : nullptr;
-}
-
-CStr AFCKnot::SubAnimName(int) {
-    return CStr("");
-}
-
-IParamBlock2* AFCKnot::GetParamBlock(int i) {
-    return i == 0 ? pblock : nullptr;
-}
-
-IParamBlock2* AFCKnot::GetParamBlockByID(BlockID id) {
-    return pblock && pblock->ID() == id ? pblock : nullptr;
-}
-
-IOResult AFCKnot::Load(ILoad* iload) {
-    // Blocks of older files become current "AFC Knot" blocks once the scene is read.
-    iload->RegisterPostLoadCallback(
-        new ParamBlock2PLCB(kKnotVersions, kNumKnotVersions, GetAFCKnotPBDesc(), this, 0));
-    return IO_OK;
-}
-
-RefTargetHandle AFCKnot::GetReference(int i) {
-    if (i != 0) return nullptr;
-    return pblock ? static_cast<ReferenceTarget*>(pblock) : otherBlock_;
-}
-
-void AFCKnot::SetReference(int i, RefTargetHandle rtarg) {
-    if (i != 0) return;
-    bool current = rtarg && rtarg->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID;
-    pblock = current ? static_cast<IParamBlock2*>(rtarg) : nullptr;
-    otherBlock_ = current ? nullptr : rtarg;
-    ivalid.SetEmpty();
-}
-
-RefResult AFCKnot::NotifyRefChanged(Interval, RefTargetHandle, PartID& partID, RefMessage message) {
-    switch (message) {
-    case REFMSG_CHANGE:
-        ivalid.SetEmpty();
-        return REF_SUCCEED;
-    case REFMSG_GET_PARAM_NAME: {
-        auto* request = reinterpret_cast<GetParamName*>(partID);
-        switch (request->index) {
-        case afcknot_pos:
-            request->name = "Knot pos.";
-            break;
-        case afcknot_value:
-            request->name = "Value";
-            break;
-        case afcknot_invec:
-            request->name = "InVec";
-            break;
-        case afcknot_outvec:
-            request->name = "OutVec";
-            break;
-        default:
-            break;
-        }
-        return REF_STOP;
-    }
+const char* AFCKnot::ParamName(int index) const {
+    switch (index) {
+    case afcknot_pos:
+        return "Knot pos.";
+    case afcknot_value:
+        return "Value";
+    case afcknot_invec:
+        return "InVec";
+    case afcknot_outvec:
+        return "OutVec";
     default:
-        return REF_SUCCEED;
+        return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 // Handles are stored relative to the knot. Setters take relative vectors;
 // GetInVec/GetOutVec return absolute points (stored handle + knot position at
 // t). The curve relies on exactly this asymmetry.
+#include "Common/ParamBlockTarget.h"
 #include "host/Max.h"
 #include "NimbrelExport.h"
 
@@ -21,7 +22,7 @@ enum AFCKnotParam {
     afcknot_outvec = 4
 };
 
-class NIMBREL_EXPORT AFCKnot : public ReferenceTarget {
+class NIMBREL_EXPORT AFCKnot : public ParamBlockTarget {
 public:
     AFCKnot();
     AFCKnot(float x, float y = 1.0f, int type = 0);
@@ -43,25 +44,12 @@ public:
     // cache's validity in every case.
     void Update(int t, Interval& valid);
 
-    // Host protocol.
+    // Host protocol (references, sub-animatables, loading and notification
+    // come from ParamBlockTarget).
     void GetClassName(CStr& s) override;
     Class_ID ClassID() override;
-    int NumSubs() override { return 1; }
-    Animatable* SubAnim(int i) override;
-    CStr SubAnimName(int i) override;
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override;
-    IParamBlock2* GetParamBlockByID(BlockID id) override;
-    IOResult Load(ILoad* iload) override;
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override;
-    void SetReference(int i, RefTargetHandle rtarg) override;
-    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID& partID,
-                               RefMessage message) override;
 
-    // Reference 0.
-    IParamBlock2* pblock = nullptr;
-    // Cache, refreshed together by Update.
+    // Cache, refreshed together by Update; valid over ivalid.
     int type = 0;
     Point3 inVec{0.0f, 0.0f, 0.0f};
     Point3 outVec{0.0f, 0.0f, 0.0f};
@@ -69,13 +57,9 @@ public:
     float y = 0.0f;
     // Parameter length of the segment starting here; written by the curve.
     float weight = 0.0f;
-    // Never when stale.
-    Interval ivalid;
 
-private:
-    // Reference 0 while it is not (yet) a current block: an old classic block
-    // between loading and its conversion.
-    ReferenceTarget* otherBlock_ = nullptr;
+protected:
+    const char* ParamName(int index) const override;
 };
 
 // The "AFC Knot" block description (owned by descriptor 0).

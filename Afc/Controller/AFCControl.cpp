@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include "Common/Clipboard.h"
 #include "Controller/ApcSource.h"
 #include "Library.h"
 #include "host/Assert.h"
 #include "host/Hold.h"
 #include "host/INode.h"
+#include "host/ChunkValues.h"
 #include "host/SceneIO.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
@@ -20,17 +22,9 @@ constexpr int kPickObjectName = 30723;
 constexpr int kRemoveObjectName = 30724;
 constexpr int kClassName = 30708;
 
-// The process-wide controller clipboard; deleted at unload.
-struct Clipboard {
-    AFCControl* held = nullptr;
-    ~Clipboard() { Clear(); }
-    void Clear() {
-        AFCControl* old = held;
-        held = nullptr;
-        if (old) old->DeleteThis();
-    }
-};
-Clipboard gClipboard;
+// The process-wide controller clipboard, shared by the controllers of every
+// owner; emptied when the module unloads.
+constinit Clipboard<AFCControl> gClipboard;
 
 const char* UndoName(int id, const char* fallback) {
     const char* s = GetString(id);
@@ -168,7 +162,8 @@ AFCControl::~AFCControl() {
     // A pick mode left running would call back into a deleted object.
     Interface* ip = GetCOREInterface();
     if (ip && ip->GetCurPickMode() == this) ip->ClearPickMode();
-    if (gClipboard.held == this) gClipboard.held = nullptr;
+    gClipboard.Forget(this);
+    UnbindStrip();
     CloseDialogs();
     DeleteAllRefsFromMe();
     object = nullptr;
@@ -294,7 +289,7 @@ void AFCControl::RemoveObject() {
 // --- Copy and paste ---------------------------------------------------------
 
 AFCControl* AFCControl::GetClipboard() {
-    return gClipboard.held;
+    return gClipboard.Get();
 }
 
 void AFCControl::ClearClipboard() {
@@ -303,13 +298,12 @@ void AFCControl::ClearClipboard() {
 
 void AFCControl::Copy() {
     // Copy first: this controller may be the clipboard's own.
-    AFCControl* copy = new AFCControl(this);
-    gClipboard.Clear();
-    gClipboard.held = copy;
+    gClipboard.Replace(new AFCControl(this));
 }
 
 void AFCControl::Paste() {
-    if (gClipboard.held && gClipboard.held != this) PasteFrom(gClipboard.held);
+    AFCControl* clip = gClipboard.Get();
+    if (clip && clip != this) PasteFrom(clip);
     Redraw();
 }
 
@@ -386,25 +380,16 @@ Class_ID AFCControl::ClassID() {
 
 // --- Persistence ------------------------------------------------------------
 
-namespace {
-void WriteChunk(ISave* isave, USHORT id, const void* data, ULONG bytes) {
-    ULONG written = 0;
-    isave->BeginChunk(id);
-    isave->Write(data, bytes, &written);
-    isave->EndChunk();
-}
-} // namespace
-
 IOResult AFCControl::Save(ISave* isave) {
     const float vel[2] = {velMin, velMax};
     const float em[2] = {emMin, emMax};
     const float obj[2] = {objMin, objMax};
-    WriteChunk(isave, AFCCONTROL_ENABLED_CHUNK, &enabled, 4);
-    WriteChunk(isave, AFCCONTROL_MODE_CHUNK, &mode, 4);
-    WriteChunk(isave, AFCCONTROL_VEL_CHUNK, vel, 8);
-    WriteChunk(isave, AFCCONTROL_EMITTER_CHUNK, em, 8);
-    WriteChunk(isave, AFCCONTROL_OBJECT_CHUNK, obj, 8);
-    WriteChunk(isave, AFCCONTROL_PICKED_CHUNK, &objectPicked, 4);
+    WriteValueChunk(isave, AFCCONTROL_ENABLED_CHUNK, enabled);
+    WriteValueChunk(isave, AFCCONTROL_MODE_CHUNK, mode);
+    WriteValueChunk(isave, AFCCONTROL_VEL_CHUNK, vel);
+    WriteValueChunk(isave, AFCCONTROL_EMITTER_CHUNK, em);
+    WriteValueChunk(isave, AFCCONTROL_OBJECT_CHUNK, obj);
+    WriteValueChunk(isave, AFCCONTROL_PICKED_CHUNK, objectPicked);
     isave->BeginChunk(AFCCONTROL_EXPR_CHUNK);
     isave->WriteCString(expr.getExprStr());
     isave->EndChunk();
@@ -412,20 +397,10 @@ IOResult AFCControl::Save(ISave* isave) {
 }
 
 namespace {
-// One 32-bit field; the field changes only when all four bytes were read.
-template <typename T> IOResult ReadField(ILoad* iload, T& field) {
-    static_assert(sizeof(T) == 4);
-    T value{};
-    ULONG n = 0;
-    IOResult res = iload->Read(&value, 4, &n);
-    if (res == IO_OK) field = value;
-    return res;
-}
-
 // Two floats; the second read's result decides.
 IOResult ReadPair(ILoad* iload, float& a, float& b) {
-    ReadField(iload, a);
-    return ReadField(iload, b);
+    ReadValue(iload, a);
+    return ReadValue(iload, b);
 }
 } // namespace
 
@@ -434,7 +409,7 @@ IOResult AFCControl::Load(ILoad* iload) {
     while ((res = iload->OpenChunk()) == IO_OK) {
         switch (iload->CurChunkID()) {
         case AFCCONTROL_MODE_CHUNK:
-            res = ReadField(iload, mode);
+            res = ReadValue(iload, mode);
             break;
         case AFCCONTROL_VEL_CHUNK:
             res = ReadPair(iload, velMin, velMax);
@@ -446,10 +421,10 @@ IOResult AFCControl::Load(ILoad* iload) {
             res = ReadPair(iload, objMin, objMax);
             break;
         case AFCCONTROL_PICKED_CHUNK:
-            res = ReadField(iload, objectPicked);
+            res = ReadValue(iload, objectPicked);
             break;
         case AFCCONTROL_ENABLED_CHUNK:
-            res = ReadField(iload, enabled);
+            res = ReadValue(iload, enabled);
             break;
         case AFCCONTROL_EXPR_CHUNK: {
             char* text = nullptr;

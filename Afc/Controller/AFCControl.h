@@ -110,6 +110,9 @@ public:
     // Panel (strip, menu, input dialogs).
     void SetPaintUI(HWND hwnd);
     void ReleasePaintUI();
+    // Forgets the strip window; the window's user data stops naming this
+    // controller (done before a controller is deleted).
+    void UnbindStrip();
     // Destroys every open input dialog.
     void CloseDialogs();
     // Shows the node's name (or "none") in an open Object Distance dialog.

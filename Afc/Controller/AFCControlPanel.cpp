@@ -17,11 +17,24 @@ void Destroy(HWND& dialog) {
 } // namespace
 
 void AFCControl::SetPaintUI(HWND hwnd) {
+    // Binding again moves the strip: the old window no longer names us.
+    if (strip && strip != hwnd) UnbindStrip();
     strip = hwnd;
+    // The strip finds its controller through the window's user data.
+    if (strip && IsWindow(strip)) SetWindowLongPtrA(strip, GWLP_USERDATA, LONG_PTR(this));
     Redraw();
 }
 
 void AFCControl::ReleasePaintUI() {}
+
+void AFCControl::UnbindStrip() {
+    // A window must never name a controller that is gone: the user data is
+    // cleared only while it still names this one (the strip may have been
+    // bound to a successor already).
+    if (strip && IsWindow(strip) && GetWindowLongPtrA(strip, GWLP_USERDATA) == LONG_PTR(this))
+        SetWindowLongPtrA(strip, GWLP_USERDATA, 0);
+    strip = nullptr;
+}
 
 void AFCControl::CloseDialogs() {
     Destroy(velocityDialog);

@@ -11,14 +11,6 @@
 namespace {
 constexpr const char* kSourceName = "Afc\\Gradient";
 
-GradKey* AsKey(RefTargetHandle r) {
-    return r && r->ClassID() == GRADKEY_CLASS_ID ? static_cast<GradKey*>(r) : nullptr;
-}
-
-AFCControl* AsController(RefTargetHandle r) {
-    return r && r->ClassID() == AFCCONTROL_CLASS_ID ? static_cast<AFCControl*>(r) : nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -62,15 +54,13 @@ GradCtl::GradCtl(GradCtl* from) {
     name = from->name;
     for (int i = 0; i < count; ++i)
         if (from->keys[i]) MakeRefByID(FOREVER, i, new GradKey(from->keys[i]));
-    if (from->controller) {
-        hasController = 1;
-        MakeRefByID(FOREVER, count, new AFCControl(from->controller));
-    }
+    if (from->controller) table_.AttachController(new AFCControl(from->controller));
     ivalid.SetEmpty();
     NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
 }
 
 GradCtl::~GradCtl() {
+    ForgetClipboard(this);
     if (timeRegistered_) GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback_);
     timeRegistered_ = false;
     EndEdit();
@@ -114,17 +104,11 @@ CStr GradCtl::SubAnimName(int i) {
 }
 
 RefTargetHandle GradCtl::GetReference(int i) {
-    if (i < 0) return nullptr;
-    if (i < count) return keys[i];
-    return i == count ? controller : nullptr;
+    return table_.Get(i);
 }
 
 void GradCtl::SetReference(int i, RefTargetHandle rtarg) {
-    if (i < 0) return;
-    if (i < count)
-        keys[i] = AsKey(rtarg);
-    else if (i == count)
-        controller = AsController(rtarg);
+    table_.Set(i, rtarg);
     TableChanged();
 }
 
@@ -153,15 +137,13 @@ float GradCtl::GetControllerValue(int t, float v, ApcSource* src, int index, Poi
 }
 
 void GradCtl::SetController() {
-    auto* c = new AFCControl();
-    hasController = 1;
-    // A second call replaces the controller rather than leaving the first one held.
-    if (controller)
-        ReplaceReference(count, c);
-    else
-        MakeRefByID(FOREVER, count, c);
+    // A gradient has one controller, as a curve has: a second call keeps the
+    // first with its settings and its strip (clients call this each time
+    // their panel opens).
+    if (hasController && controller) return;
+    table_.AttachController(new AFCControl());
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CONTROLLER_ADDED);
-    c->SetEnabled(mode);
+    if (controller) controller->SetEnabled(mode);
 }
 
 void GradCtl::SetControllerUI(HWND hwnd) {
@@ -185,17 +167,8 @@ int GradCtl::AddKey(float x, Color c) {
     if (!ivalid.InInterval(lastTime)) Update(lastTime);
     // After key 0 and after every key at or below x: a key added on an
     // existing key's position goes after it.
-    int at = 1;
-    for (int i = 1; i < count; ++i) {
-        if (!keys[i] || !(keys[i]->x <= x)) break;
-        ++at;
-    }
-    ++count;
-    sel.SetSize(count, 1);
-    sel.ClearAll();
-    for (int i = count - 1; i > at; --i) keys[i] = keys[i - 1];
-    keys[at] = nullptr;
-    MakeRefByID(FOREVER, at, new GradKey(x, c));
+    const int at = 1 + table_.CountLeading(x, true);
+    table_.Insert(at, new GradKey(x, c));
     StructureChanged();
     return at;
 }
@@ -210,38 +183,19 @@ int GradCtl::AddKey(int x, Color c) {
 
 void GradCtl::DeleteKey(int i) {
     if (i <= 0 || i >= count - 1) return;
-    if (keys[i]) DeleteReference(i);
-    for (int j = i; j < count - 1; ++j) keys[j] = keys[j + 1];
-    keys[count - 1] = nullptr;
-    sel.Shift(LEFT_BITSHIFT, 1, i + 1);
-    --count;
-    sel.SetSize(count, 1);
+    table_.Remove(i);
     StructureChanged();
 }
 
 void GradCtl::DeleteSelected() {
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        bool interior = i > 0 && i < count - 1;
-        if (interior && sel[i]) {
-            if (keys[i]) DeleteReference(i);
-            continue;
-        }
-        keys[kept++] = keys[i];
-    }
-    for (int i = kept; i < count; ++i) keys[i] = nullptr;
-    count = kept;
+    table_.RemoveSelectedInterior();
     sel.SetSize(count);
     StructureChanged();
 }
 
 void GradCtl::DeleteAll() {
     if (count <= 2) return;
-    for (int i = 1; i < count - 1; ++i)
-        if (keys[i]) DeleteReference(i);
-    keys[1] = keys[count - 1];
-    for (int i = 2; i < count; ++i) keys[i] = nullptr;
-    count = 2;
+    table_.RemoveInterior();
     sel.SetSize(count);
     StructureChanged();
 }
@@ -264,18 +218,13 @@ int GradCtl::SetKeyY(int t, int i, Color c) {
 }
 
 void GradCtl::DropKeys() {
-    for (int i = 0; i < count; ++i)
-        if (keys[i]) DeleteReference(i);
-    std::fill(std::begin(keys), std::end(keys), nullptr);
-    count = 0;
+    table_.Clear();
     TableChanged();
 }
 
 void GradCtl::Reset() {
-    DropKeys();
-    count = 2;
-    MakeRefByID(FOREVER, 0, new GradKey(0.0f, resetCol[0]));
-    MakeRefByID(FOREVER, 1, new GradKey(1.0f, resetCol[1]));
+    table_.Assign({new GradKey(0.0f, resetCol[0]), new GradKey(1.0f, resetCol[1])});
+    TableChanged();
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
     NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
     sel.SetSize(count);

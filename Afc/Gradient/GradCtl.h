@@ -32,6 +32,7 @@
 #include <vector>
 #include "host/Core.h"
 #include "host/Max.h"
+#include "Common/KeyTable.h"
 #include "Gradient/GradKey.h"
 #include "NimbrelExport.h"
 #if defined(__SSE2__)
@@ -136,8 +137,17 @@ public:
     BOOL SaveGrad(char* name);
     // Presets in a section of an initialisation file. Loading answers FALSE
     // and changes nothing when the section does not describe 2 to 100 keys.
+    // Besides the rounded keys every reader knows, the writer adds "Mode",
+    // "Exact Ranges" and one "Exact <i>" per key, which carry the mode, the
+    // range and every value of each key exactly; the reader uses them when
+    // they agree with the rounded lines. Keys must come in order of position:
+    // the writer answers FALSE (nothing written) for a gradient whose keys
+    // were dragged past each other, as the reader would refuse the section.
     BOOL SaveToINIFile(char* file, CStr& section);
     BOOL LoadFromINIFile(char* file, CStr& section);
+    // Why the last LoadFromINIFile refused its section ("[section] key:
+    // reason"); "" after a success.
+    const char* GetPresetError() const;
     // Takes `saved`'s mode, keys and selection (not its range, name, reset
     // colours, limits or colour words). Null: nothing.
     void RestoreFromSaved(GradCtl* saved);
@@ -146,6 +156,7 @@ public:
     // FALSE (nothing changes) while the clipboard is empty.
     BOOL Paste();
     static GradCtl* GetClipboard();
+    // Deletes the clipboard's gradient (the module does so at unload).
     static void ClearClipboard();
 
     // Editor (windows are bound by the editor; the model only repaints them).
@@ -160,7 +171,7 @@ public:
     int NumSubs() override { return count; }
     Animatable* SubAnim(int i) override;
     CStr SubAnimName(int i) override;
-    int NumRefs() override { return count + (hasController ? 1 : 0); }
+    int NumRefs() override { return table_.NumRefs(); }
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle rtarg) override;
     RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID& partID,
@@ -261,8 +272,6 @@ private:
     static float OutsideFraction(const Segment& g, float u);
     __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
     void DropKeys();
-    void RemoveControllerRef(HWND* strip);
-    void MoveController(int newCount);
     void StructureChanged();
     void TableChanged() {
         evalDirty_ = true;
@@ -272,7 +281,14 @@ private:
     Color GetValueUnprepared(int t, float pos);
     void ReportLoadError(int textId);
     void ReplaceKeys(const std::vector<GradKey*>& fresh);
+    // The clipboard holds no pointer to a deleted gradient.
+    static void ForgetClipboard(const GradCtl* dying);
+    // The cached positions do not decrease along the table.
+    bool KeysInOrder() const;
 
+    CStr presetError_;
+    // The keys and the controller as references (over the fields above).
+    KeyTable<GradKey, AFCControl> table_{*this, {count, keys, sel, hasController, controller}};
     TimeCallback timeCallback_{this};
     bool timeRegistered_ = false;
 

@@ -9,8 +9,8 @@
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
 #include "Library.h"
+#include "host/ChunkValues.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "platform/Window.h"
 
 namespace {
@@ -20,8 +20,6 @@ constexpr int IDS_LOAD_ERROR_CAPTION = 30629;
 constexpr int IDS_OBSOLETE_FILE = 30630;
 constexpr int IDS_DAMAGED_FILE = 30631;
 constexpr int IDS_CANT_WRITE_FILE = 30632;
-constexpr int IDS_KNOTS = 15;
-constexpr int IDS_RANGES = 16;
 
 // Version words that name files of other releases, which are passed over
 // without a word.
@@ -34,11 +32,6 @@ constexpr size_t kShortRecordBytes = 16;
 CStr StringOf(int id) {
     const char* s = GetString(id);
     return CStr(s ? s : "");
-}
-
-GradCtl*& Clipboard() {
-    static GradCtl* clip = nullptr;
-    return clip;
 }
 
 float FloatAt(const unsigned char* p) {
@@ -92,36 +85,29 @@ const char* GradCtl::GetLastGradFileError() {
 // Scene chunks
 
 IOResult GradCtl::Save(ISave* isave) {
-    ULONG nb = 0;
-    auto chunk = [&](USHORT id, const void* data, ULONG bytes) {
-        isave->BeginChunk(id);
-        isave->Write(data, bytes, &nb);
-        isave->EndChunk();
-    };
-    chunk(GRADCTL_COUNT_CHUNK, &count, 4);
+    WriteValueChunk(isave, GRADCTL_COUNT_CHUNK, count);
     isave->BeginChunk(GRADCTL_NAME_CHUNK);
     isave->WriteCString(name.data());
     isave->EndChunk();
-    chunk(GRADCTL_START_CHUNK, &start, 4);
-    chunk(GRADCTL_END_CHUNK, &end, 4);
-    chunk(GRADCTL_STARTCOL_CHUNK, &startColWord, 4);
-    chunk(GRADCTL_ENDCOL_CHUNK, &endColWord, 4);
-    chunk(GRADCTL_MODE_CHUNK, &mode, 4);
-    chunk(GRADCTL_CONTROLLER_CHUNK, &hasController, 4);
-    float reset[6] = {resetCol[0].r, resetCol[0].g, resetCol[0].b,
-                      resetCol[1].r, resetCol[1].g, resetCol[1].b};
-    chunk(GRADCTL_RESETCOL_CHUNK, reset, sizeof reset);
+    WriteValueChunk(isave, GRADCTL_START_CHUNK, start);
+    WriteValueChunk(isave, GRADCTL_END_CHUNK, end);
+    WriteValueChunk(isave, GRADCTL_STARTCOL_CHUNK, startColWord);
+    WriteValueChunk(isave, GRADCTL_ENDCOL_CHUNK, endColWord);
+    WriteValueChunk(isave, GRADCTL_MODE_CHUNK, mode);
+    WriteValueChunk(isave, GRADCTL_CONTROLLER_CHUNK, hasController);
+    const float reset[6] = {resetCol[0].r, resetCol[0].g, resetCol[0].b,
+                            resetCol[1].r, resetCol[1].g, resetCol[1].b};
+    WriteValueChunk(isave, GRADCTL_RESETCOL_CHUNK, reset);
     return IO_OK;
 }
 
 IOResult GradCtl::Load(ILoad* iload) {
     IOResult res;
-    ULONG nb = 0;
     while ((res = iload->OpenChunk()) == IO_OK) {
         switch (iload->CurChunkID()) {
         case GRADCTL_COUNT_CHUNK: {
             int n = 0;
-            res = iload->Read(&n, 4, &nb);
+            res = ReadValue(iload, n);
             // The table holds 2 to 100 keys; any other count is a damaged file.
             if (res == IO_OK && (n < 2 || n > GRAD_MAX_KEYS)) res = IO_ERROR;
             if (res == IO_OK) {
@@ -139,29 +125,29 @@ IOResult GradCtl::Load(ILoad* iload) {
             break;
         }
         case GRADCTL_START_CHUNK:
-            res = iload->Read(&start, 4, &nb);
+            res = ReadValue(iload, start);
             break;
         case GRADCTL_END_CHUNK:
-            res = iload->Read(&end, 4, &nb);
+            res = ReadValue(iload, end);
             break;
         case GRADCTL_STARTCOL_CHUNK:
-            res = iload->Read(&startColWord, 4, &nb);
+            res = ReadValue(iload, startColWord);
             break;
         case GRADCTL_ENDCOL_CHUNK:
-            res = iload->Read(&endColWord, 4, &nb);
+            res = ReadValue(iload, endColWord);
             break;
         case GRADCTL_MODE_CHUNK:
-            res = iload->Read(&mode, 4, &nb);
+            res = ReadValue(iload, mode);
             break;
         case GRADCTL_CONTROLLER_CHUNK: {
             int flag = 0;
-            res = iload->Read(&flag, 4, &nb);
+            res = ReadValue(iload, flag);
             if (res == IO_OK) hasController = flag ? 1 : 0;
             break;
         }
         case GRADCTL_RESETCOL_CHUNK: {
-            float reset[6];
-            res = iload->Read(reset, sizeof reset, &nb);
+            float reset[6] = {};
+            res = ReadValue(iload, reset);
             if (res == IO_OK) {
                 resetCol[0] = Color(reset[0], reset[1], reset[2]);
                 resetCol[1] = Color(reset[3], reset[4], reset[5]);
@@ -184,10 +170,7 @@ IOResult GradCtl::Load(ILoad* iload) {
 // Gradient files
 
 void GradCtl::ReplaceKeys(const std::vector<GradKey*>& fresh) {
-    DropKeys();
-    count = int(fresh.size());
-    for (int i = 0; i < count; ++i) MakeRefByID(FOREVER, i, fresh[size_t(i)]);
-    sel.SetSize(count);
+    table_.Assign(fresh);
     ivalid.SetEmpty();
     TableChanged();
 }
@@ -304,126 +287,4 @@ BOOL GradCtl::SaveGrad(char* fileName) {
         return FALSE;
     }
     return TRUE;
-}
-
-// ---------------------------------------------------------------------------
-// Initialisation-file presets
-
-BOOL GradCtl::SaveToINIFile(char* file, CStr& section) {
-    if (!file) return FALSE;
-    Update(GetCOREInterface()->GetTime());
-    CStr knots = StringOf(IDS_KNOTS), ranges = StringOf(IDS_RANGES);
-    CStr value;
-    value.printf("%d", count);
-    BOOL ok = WritePrivateProfileString(section, knots, value, file);
-    value.printf("%f %f %f %f", start, end, 0.0, 0.0);
-    ok = WritePrivateProfileString(section, ranges, value, file) && ok;
-    for (int i = 0; i < count; ++i) {
-        const GradKey* k = keys[i];
-        if (!k) continue;
-        CStr key;
-        key.printf("%d", i);
-        value.printf("%f %f %f %f", k->x, k->color.r, k->color.g, k->color.b);
-        ok = WritePrivateProfileString(section, key, value, file) && ok;
-    }
-    return ok;
-}
-
-BOOL GradCtl::LoadFromINIFile(char* file, CStr& section) {
-    if (!file) return FALSE;
-    char buf[256];
-    CStr knots = StringOf(IDS_KNOTS), ranges = StringOf(IDS_RANGES);
-    GetPrivateProfileString(section, knots, "", buf, 101, file);
-    int n = 0;
-    if (std::sscanf(buf, "%d", &n) != 1 || n < 2 || n > GRAD_MAX_KEYS) return FALSE;
-    GetPrivateProfileString(section, ranges, "", buf, sizeof buf, file);
-    float s = 0.0f, e = 0.0f;
-    if (std::sscanf(buf, "%f %f", &s, &e) != 2) return FALSE;
-
-    // Every key's line is read before the gradient changes.
-    struct Entry {
-        float x;
-        Color c;
-    };
-    std::vector<Entry> entries(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        CStr key;
-        key.printf("%d", i);
-        GetPrivateProfileString(section, key, "", buf, sizeof buf, file);
-        Entry& en = entries[size_t(i)];
-        if (std::sscanf(buf, "%f %f %f %f", &en.x, &en.c.r, &en.c.g, &en.c.b) != 4) return FALSE;
-    }
-
-    std::vector<GradKey*> fresh;
-    fresh.reserve(entries.size());
-    for (const Entry& en : entries) fresh.push_back(new GradKey(en.x, en.c));
-    start = s;
-    end = e;
-    ReplaceKeys(fresh);
-    return TRUE;
-}
-
-// ---------------------------------------------------------------------------
-// Restore and clipboard
-
-void GradCtl::RestoreFromSaved(GradCtl* saved) {
-    if (!saved || saved == this) return;
-    mode = saved->mode;
-    DropKeys();
-    HWND strip = nullptr;
-    const bool hadController = controller != nullptr;
-    if (controller) {
-        strip = controller->strip;
-        DeleteReference(count); // count is 0 here: the controller's index
-    }
-    controller = nullptr;
-    hasController = 0;
-
-    count = std::clamp(saved->count, 0, GRAD_MAX_KEYS);
-    sel = saved->sel;
-    sel.SetSize(count, 1);
-    ivalid.SetEmpty();
-    for (int i = 0; i < count; ++i)
-        if (saved->keys[i]) MakeRefByID(FOREVER, i, new GradKey(saved->keys[i]));
-
-    if (hadController) {
-        // Without a controller to copy, a fresh one keeps the client's strip alive.
-        auto* c = saved->controller ? new AFCControl(saved->controller) : new AFCControl();
-        hasController = 1;
-        MakeRefByID(FOREVER, count, c);
-        if (strip) c->SetPaintUI(strip);
-        if (saved->controller && AFCControl::GetClipboard()) c->PasteFrom(AFCControl::GetClipboard());
-        c->SetEnabled(mode);
-        c->Redraw();
-    }
-    TableChanged();
-    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
-    InvalidateBar();
-}
-
-void GradCtl::Copy() {
-    if (this == Clipboard()) return; // it would replace itself
-    GradCtl* copy = new GradCtl(this);
-    ClearClipboard();
-    Clipboard() = copy;
-}
-
-BOOL GradCtl::Paste() {
-    GradCtl* clip = Clipboard();
-    if (!clip) return FALSE;
-    RestoreFromSaved(clip);
-    Update(lastTime);
-    return TRUE;
-}
-
-GradCtl* GradCtl::GetClipboard() {
-    return Clipboard();
-}
-
-void GradCtl::ClearClipboard() {
-    if (GradCtl* old = Clipboard()) {
-        Clipboard() = nullptr;
-        old->DeleteThis();
-    }
 }

@@ -13,6 +13,8 @@ constexpr ParamVersionDesc kKeyVersions[] = {ParamVersionDesc(kKeyLayoutV1, 2, 1
 constexpr int kNumKeyVersions = 1;
 
 constexpr BlockID kKeyBlockID = 0;
+
+const ParamBlockLayout kKeyLayout = {GetGradKeyDesc, GetGradKeyPBDesc, kKeyVersions, kNumKeyVersions};
 } // namespace
 
 ParamBlockDesc2* GetGradKeyPBDesc() {
@@ -31,9 +33,9 @@ ParamBlockDesc2* GetGradKeyPBDesc() {
 
 GradKey::GradKey(float x0, Color c) : GradKey(x0, c, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f) {}
 
-GradKey::GradKey(float x0, Color c, float tens0, float cont0, float bias0, float easeFrom0, float easeTo0) {
-    GetGradKeyPBDesc();
-    GetGradKeyDesc()->MakeAutoParamBlocks(this);
+GradKey::GradKey(float x0, Color c, float tens0, float cont0, float bias0, float easeFrom0, float easeTo0)
+    : ParamBlockTarget(kKeyLayout) {
+    MakeBlock();
     if (!pblock) assert1(__LINE__, "Afc\\Gradient", "pblock");
     if (pblock) {
         // The starting values are not animation, whatever the animate mode.
@@ -50,19 +52,12 @@ GradKey::GradKey(float x0, Color c, float tens0, float cont0, float bias0, float
     ivalid.SetEmpty();
 }
 
-GradKey::GradKey(GradKey* from) {
-    ReferenceTarget* copy = from && from->pblock ? from->pblock->Clone(NoRemap()) : nullptr;
-    if (copy)
-        MakeRefByID(FOREVER, 0, copy);
-    else
-        GetGradKeyDesc()->MakeAutoParamBlocks(this);
+GradKey::GradKey(GradKey* from) : ParamBlockTarget(kKeyLayout) {
+    CloneBlockOf(from);
     if (!pblock) assert1(__LINE__, "Afc\\Gradient", "pblock");
-    ivalid.SetEmpty();
 }
 
-GradKey::~GradKey() {
-    DeleteAllRefsFromMe();
-}
+GradKey::~GradKey() = default;
 
 void GradKey::Changed() {
     ivalid.SetEmpty();
@@ -125,56 +120,8 @@ Class_ID GradKey::ClassID() {
     return GRADKEY_CLASS_ID;
 }
 
-Animatable* GradKey::SubAnim(int i) {
-    return i == 0 ? pblock : nullptr;
-}
-
-CStr GradKey::SubAnimName(int) {
-    return CStr("");
-}
-
-IParamBlock2* GradKey::GetParamBlock(int i) {
-    return i == 0 ? pblock : nullptr;
-}
-
-IParamBlock2* GradKey::GetParamBlockByID(BlockID id) {
-    return pblock && pblock->ID() == id ? pblock : nullptr;
-}
-
-IOResult GradKey::Load(ILoad* iload) {
-    // Blocks of older files become current "GRD Key" blocks once the scene is read.
-    iload->RegisterPostLoadCallback(
-        new ParamBlock2PLCB(kKeyVersions, kNumKeyVersions, GetGradKeyPBDesc(), this, 0));
-    return IO_OK;
-}
-
-RefTargetHandle GradKey::GetReference(int i) {
-    if (i != 0) return nullptr;
-    return pblock ? static_cast<ReferenceTarget*>(pblock) : otherBlock_;
-}
-
-void GradKey::SetReference(int i, RefTargetHandle rtarg) {
-    if (i != 0) return;
-    bool current = rtarg && rtarg->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID;
-    pblock = current ? static_cast<IParamBlock2*>(rtarg) : nullptr;
-    otherBlock_ = current ? nullptr : rtarg;
-    ivalid.SetEmpty();
-}
-
-RefResult GradKey::NotifyRefChanged(Interval, RefTargetHandle, PartID& partID, RefMessage message) {
-    switch (message) {
-    case REFMSG_CHANGE:
-        ivalid.SetEmpty();
-        return REF_SUCCEED;
-    case REFMSG_GET_PARAM_NAME: {
-        auto* request = reinterpret_cast<GetParamName*>(partID);
-        if (request->index == gradkey_pos)
-            request->name = "Key pos.";
-        else if (request->index == gradkey_color)
-            request->name = "Color";
-        return REF_STOP;
-    }
-    default:
-        return REF_SUCCEED;
-    }
+const char* GradKey::ParamName(int index) const {
+    if (index == gradkey_pos) return "Key pos.";
+    if (index == gradkey_color) return "Color";
+    return nullptr;
 }

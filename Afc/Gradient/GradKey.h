@@ -4,6 +4,7 @@
 // parameter block ("GRD Key", reference 0). The key caches the values at the
 // time of its last Update, together with the two tangents that its gradient
 // computes for it; the gradient reads the cache fields directly.
+#include "Common/ParamBlockTarget.h"
 #include "host/Max.h"
 #include "NimbrelExport.h"
 
@@ -18,7 +19,7 @@ enum GradKeyParam {
     gradkey_easefrom = 6
 };
 
-class NIMBREL_EXPORT GradKey : public ReferenceTarget {
+class NIMBREL_EXPORT GradKey : public ParamBlockTarget {
 public:
     explicit GradKey(float x = 0.0f, Color c = Color(1.0f, 1.0f, 1.0f));
     // Shaping values in the order tension, continuity, bias, ease from, ease
@@ -42,25 +43,13 @@ public:
     // `valid` is assigned the cache's validity in every case.
     void Update(int t, Interval& valid);
 
-    // Host protocol.
+    // Host protocol (references, sub-animatables, loading and notification
+    // come from ParamBlockTarget).
     void GetClassName(CStr& s) override;
     Class_ID ClassID() override;
-    int NumSubs() override { return 1; }
-    Animatable* SubAnim(int i) override;
-    CStr SubAnimName(int i) override;
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override;
-    IParamBlock2* GetParamBlockByID(BlockID id) override;
-    IOResult Load(ILoad* iload) override;
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override;
-    void SetReference(int i, RefTargetHandle rtarg) override;
-    RefResult NotifyRefChanged(Interval changeInt, RefTargetHandle hTarget, PartID& partID,
-                               RefMessage message) override;
 
-    // Reference 0.
-    IParamBlock2* pblock = nullptr;
-    // Cache, refreshed together by Update (tangents by the gradient).
+    // Cache, refreshed together by Update (tangents by the gradient); valid
+    // over ivalid.
     float tens = 0.0f;
     float cont = 0.0f;
     float bias = 0.0f;
@@ -70,16 +59,13 @@ public:
     float outTan = 0.0f; // towards the next key
     float x = 0.0f;      // the gradient overwrites it with its range ends on the end keys
     Color color{0.0f, 0.0f, 0.0f};
-    // Never when stale.
-    Interval ivalid;
+
+protected:
+    const char* ParamName(int index) const override;
 
 private:
     void SetParam(ParamID id, int t, float v);
     void Changed();
-
-    // Reference 0 while it is not (yet) a current block: an old classic block
-    // between loading and its conversion.
-    ReferenceTarget* otherBlock_ = nullptr;
 };
 
 // The "GRD Key" block description (owned by descriptor 2).
