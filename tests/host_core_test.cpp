@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "host/Max.h"
+#include "host/Host.h"
 
 namespace {
 struct Recorder : TimeChangeCallback {
@@ -34,7 +34,7 @@ TEST(CoreInterface, SetTimeCallsTheRegisteredCallbacks) {
 }
 
 TEST(CoreInterface, AnimateModeAndMainWindow) {
-    EXPECT_EQ(GetCOREInterface()->GetMAXHWnd(), nullptr);
+    EXPECT_EQ(GetCOREInterface()->GetMainWindow(), nullptr);
     AnimateOn();
     EXPECT_TRUE(Animating());
     SuspendAnimate();

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "host/Max.h"
+#include "host/Host.h"
 
 namespace {
 constexpr Class_ID kThingID(0x7E570001, 0x00000001);

@@ -10,7 +10,7 @@
 // table Update prepared (see AFCCtlEval.cpp), at about the cost of a client's
 // own lookup table.
 #include <cstdint>
-#include "host/Max.h"
+#include "host/Host.h"
 #include "AFC/AFCKnot.h"
 #include "NimbrelExport.h"
 

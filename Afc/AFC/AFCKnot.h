@@ -6,7 +6,7 @@
 // Handles are stored relative to the knot. Setters take relative vectors;
 // GetInVec/GetOutVec return absolute points (stored handle + knot position at
 // t). The curve relies on exactly this asymmetry.
-#include "host/Max.h"
+#include "host/Host.h"
 #include "NimbrelExport.h"
 
 // Knot types (parameter "Type").

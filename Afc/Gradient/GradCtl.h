@@ -31,7 +31,7 @@
 #include <cstdio>
 #include <vector>
 #include "host/Core.h"
-#include "host/Max.h"
+#include "host/Host.h"
 #include "Gradient/GradKey.h"
 #include "NimbrelExport.h"
 #if defined(__SSE2__)

@@ -59,8 +59,8 @@ public:
     BOOL GetAnimateMode() const { return animate_; }
 
     // The application's main window; null until a windowing layer sets one.
-    HWND GetMAXHWnd() const { return mainWindow_; }
-    void SetMAXHWnd(HWND w) { mainWindow_ = w; }
+    HWND GetMainWindow() const { return mainWindow_; }
+    void SetMainWindow(HWND w) { mainWindow_ = w; }
 
     // One pick mode at a time: setting a mode leaves the previous one.
     void SetPickMode(PickModeCallback* pc);
