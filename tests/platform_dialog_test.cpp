@@ -28,10 +28,9 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// resources/dialogs.txt beside this file's folder.
+// resources/dialogs.txt of the source tree (the fixtures folder is tests/fixtures).
 std::string TemplatesPath() {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/../resources/dialogs.txt";
+    return std::string(NIMBREL_FIXTURES_DIR) + "/../../resources/dialogs.txt";
 }
 
 HINSTANCE Instance() {
