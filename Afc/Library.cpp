@@ -1,7 +1,8 @@
-// The library frame: entry points, class descriptors, instance handle,
-// string loader, and the one ordered start-up of the module.
+// The top of the module: entry points, class descriptors and the one
+// ordered start-up of the module.
 #include "Library.h"
 #include <dlfcn.h>
+#include "ModuleServices.h"
 #include "AFC/AFCCtl.h"
 #include "AFC/AFCKnot.h"
 #include "Controller/AFCControl.h"
@@ -15,8 +16,6 @@
 #include "platform/Resources.h"
 #include "platform/CommonControls.h"
 #include "DialogTemplatesText.h"
-
-HINSTANCE hInstance = nullptr;
 
 namespace {
 // "NBUtil" and "Nimbrel" are the categories under which the host lists the classes.
@@ -160,8 +159,6 @@ private:
 };
 
 ModuleStartup theModule;
-
-char stringBuffer[256];
 } // namespace
 
 ClassDesc2* GetAFCKnotDesc() {
@@ -187,12 +184,6 @@ ClassDesc* GetVozazEvuDesc() {
 ClassDesc* GetAFCControlDesc() {
     static AFCControlClassDesc desc;
     return &desc;
-}
-
-char* GetString(int id) {
-    if (!hInstance) return nullptr;
-    if (LoadStringA(hInstance, UINT(id), stringBuffer, sizeof stringBuffer) <= 0) return nullptr;
-    return stringBuffer;
 }
 
 NIMBREL_ENTRY const char* LibDescription() {

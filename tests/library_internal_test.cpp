@@ -5,6 +5,7 @@
 #include <string>
 #include "AFC/AFCKnot.h"
 #include "Library.h"
+#include "ModuleServices.h"
 #include "platform/Resources.h"
 
 TEST(EntryPoints, AnswerAsTheHostExpects) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Controller/AFCControl.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "platform/Windows.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "platform/Windows.h"
 
 namespace {

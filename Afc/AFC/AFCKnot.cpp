@@ -1,6 +1,6 @@
 // Curve knot: five animatable values in a parameter block, cached per time.
 #include "AFC/AFCKnot.h"
-#include "Library.h"
+#include "ModuleServices.h"
 
 namespace {
 // Layouts of the knot's block in files of earlier releases (classic blocks).

@@ -77,6 +77,3 @@ private:
     // between loading and its conversion.
     ReferenceTarget* otherBlock_ = nullptr;
 };
-
-// The "AFC Knot" block description (owned by descriptor 0).
-ParamBlockDesc2* GetAFCKnotPBDesc();

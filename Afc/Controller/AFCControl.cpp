@@ -3,7 +3,7 @@
 #include "Controller/AFCControl.h"
 #include <cmath>
 #include "Controller/ApcSource.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "host/Assert.h"
 #include "host/Hold.h"
 #include "host/INode.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 #include "Controller/AFCControl.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "platform/Window.h"
 
 namespace {

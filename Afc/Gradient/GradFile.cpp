@@ -6,7 +6,7 @@
 #include <vector>
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Window.h"

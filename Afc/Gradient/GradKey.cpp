@@ -1,6 +1,6 @@
 // Gradient key: seven values in a parameter block, cached per time.
 #include "Gradient/GradKey.h"
-#include "Library.h"
+#include "ModuleServices.h"
 
 namespace {
 // Layout of the key's block in files written before it had shaping values

@@ -81,6 +81,3 @@ private:
     // between loading and its conversion.
     ReferenceTarget* otherBlock_ = nullptr;
 };
-
-// The "GRD Key" block description (owned by descriptor 2).
-ParamBlockDesc2* GetGradKeyPBDesc();

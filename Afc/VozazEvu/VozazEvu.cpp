@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 #include <vector>
-#include "Library.h"
+#include "ModuleServices.h"
 #include "VozazEvu/LargeBlock.h"
 
 // Gives a thread's face buffers back when the thread ends. Every accelerator
