@@ -37,7 +37,7 @@ public:
 class AFCKnotClassDesc : public NimbrelClassDesc<ClassDesc2> {
 public:
     void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new AFCKnot(0.0f, 1.0f, Smooth)); }
-    const char* ClassName() override { return GetString(5); }
+    const char* ClassName() override { return GetString(IDS_AFCKNOT_CLASS_NAME); }
     Class_ID ClassID() override { return AFCKNOT_CLASS_ID; }
     const char* Category() override { return kCategory; }
     const char* InternalName() override { return "AFCKnot"; }
@@ -49,7 +49,7 @@ public:
     void* Create(BOOL) override {
         return static_cast<ReferenceTarget*>(new AFCCtl(0.0f, 1.0f, 0.0f, 1.0f, "AFC"));
     }
-    const char* ClassName() override { return GetString(3); }
+    const char* ClassName() override { return GetString(IDS_AFCCTL_CLASS_NAME); }
     Class_ID ClassID() override { return AFCCTL_CLASS_ID; }
     const char* Category() override { return kCategory; }
     const char* InternalName() override { return "AFCCtl"; }
@@ -61,7 +61,7 @@ public:
     void* Create(BOOL) override {
         return static_cast<ReferenceTarget*>(new GradKey(0.0f, Color(1.0f, 1.0f, 1.0f)));
     }
-    const char* ClassName() override { return GetString(14); }
+    const char* ClassName() override { return GetString(IDS_GRADKEY_CLASS_NAME); }
     Class_ID ClassID() override { return GRADKEY_CLASS_ID; }
     const char* Category() override { return kCategory; }
     const char* InternalName() override { return "GradKey"; }
@@ -74,7 +74,7 @@ public:
         return static_cast<ReferenceTarget*>(
             new GradCtl(0.0f, 1.1f, Color(1.0f, 1.0f, 1.0f), Color(0.0f, 0.0f, 0.0f), CStr("Gradient")));
     }
-    const char* ClassName() override { return GetString(17); }
+    const char* ClassName() override { return GetString(IDS_GRADCTL_CLASS_NAME); }
     Class_ID ClassID() override { return GRADCTL_CLASS_ID; }
     const char* Category() override { return kCategory; }
     const char* InternalName() override { return "Gradient"; }
@@ -85,7 +85,7 @@ class VozazEvuClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
     // Not a new object: every caller shares the module's one accelerator.
     void* Create(BOOL) override { return static_cast<ReferenceTarget*>(GetNewRRay()); }
-    const char* ClassName() override { return GetString(30705); }
+    const char* ClassName() override { return GetString(IDS_VOZAZEVU_CLASS_NAME); }
     Class_ID ClassID() override { return VOZAZEVU_CLASS_ID; }
     const char* Category() override { return "Nimbrel"; }
 };
@@ -93,7 +93,7 @@ public:
 class AFCControlClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
     void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new AFCControl()); }
-    const char* ClassName() override { return GetString(30708); }
+    const char* ClassName() override { return GetString(IDS_AFCCONTROL_CLASS_NAME); }
     Class_ID ClassID() override { return AFCCONTROL_CLASS_ID; }
     const char* Category() override { return kCategory; }
 };

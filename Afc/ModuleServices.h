@@ -6,6 +6,7 @@
 // sits on top of them all. Internal: not installed, nothing here is exported.
 #include "platform/WinTypes.h"
 #include "ClassIds.h"
+#include "StringIds.h"
 
 class ClassDesc;
 class ClassDesc2;
@@ -14,7 +15,7 @@ class ParamBlockDesc2;
 // The module's own instance handle, set once at start-up; null before.
 extern HINSTANCE hInstance;
 
-// Text of string-table entry `id` in one shared 256-character buffer that
+// Text of string-table entry `id` (an IDS_ name of StringIds.h) in one shared 256-character buffer that
 // the next call overwrites; null before start-up or for a missing entry.
 char* GetString(int id);
 

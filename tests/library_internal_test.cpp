@@ -90,6 +90,15 @@ TEST(GetString, SharedBufferAndMissingEntries) {
     EXPECT_STREQ(GetString(30664), "sin(x)\ttrigonometric sine of x");
 }
 
+// The generated names stand for the ids the host and the scene files know.
+TEST(GetString, NamesKeepTheirIds) {
+    static_assert(IDS_AFCKNOT_CLASS_NAME == 5 && IDS_KNOTS == 15 && IDS_RANGES == 16);
+    static_assert(IDS_VOZAZEVU_CLASS_NAME == 30705 && IDS_AFCCONTROL_CLASS_NAME == 30708);
+    static_assert(IDS_KNOT_POSITION == 30711 && IDS_KEY_EASE_FROM == 30722 && IDS_REMOVE_OBJECT == 30724);
+    EXPECT_STREQ(GetString(IDS_KNOTS), "Knots");
+    EXPECT_STREQ(GetString(IDS_LOAD_ERROR_CAPTION), "Gradient Loading Error");
+}
+
 TEST(StringLoader, TruncatesToTheBuffer) {
     char small[8];
     EXPECT_EQ(LoadStringA(hInstance, 10, small, sizeof small), 7);

@@ -58,7 +58,7 @@ AFCCtl::~AFCCtl() {
 }
 
 void AFCCtl::GetClassName(CStr& s) {
-    const char* text = GetString(3);
+    const char* text = GetString(IDS_AFCCTL_CLASS_NAME);
     s = text ? text : "AFC Control";
 }
 

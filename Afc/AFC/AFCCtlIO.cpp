@@ -21,10 +21,6 @@ constexpr USHORT kYMaxChunk = 0x0140;
 constexpr USHORT kModeChunk = 0x0150;
 constexpr USHORT kControllerChunk = 0x0170;
 
-// String-table entries naming the first two preset keys.
-constexpr int kKnotsKeyString = 15;
-constexpr int kRangesKeyString = 16;
-
 // The curve clipboard: owned by the module, replaced by each copy, kept for
 // the life of the process.
 AFCCtl* gClipboard = nullptr;
@@ -219,8 +215,8 @@ BOOL AFCCtl::SaveToINIFile(char* file, CStr& section) {
     if (!file) return FALSE;
     Interval valid;
     Update(GetCOREInterface()->GetTime(), valid);
-    const CStr knotsKey = KeyName(kKnotsKeyString, "Knots");
-    const CStr rangesKey = KeyName(kRangesKeyString, "Ranges");
+    const CStr knotsKey = KeyName(IDS_KNOTS, "Knots");
+    const CStr rangesKey = KeyName(IDS_RANGES, "Ranges");
     const char* sec = section.data();
     char key[16];
     char value[256];
@@ -245,8 +241,8 @@ BOOL AFCCtl::SaveToINIFile(char* file, CStr& section) {
 BOOL AFCCtl::LoadFromINIFile(char* file, CStr& section) {
     if (!file) return FALSE;
     const char* sec = section.data();
-    const CStr knotsKey = KeyName(kKnotsKeyString, "Knots");
-    const CStr rangesKey = KeyName(kRangesKeyString, "Ranges");
+    const CStr knotsKey = KeyName(IDS_KNOTS, "Knots");
+    const CStr rangesKey = KeyName(IDS_RANGES, "Ranges");
     char buf[256];
 
     // The whole section is read and checked before the curve changes.

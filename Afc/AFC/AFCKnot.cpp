@@ -24,11 +24,11 @@ constexpr BlockID kKnotBlockID = 0;
 ParamBlockDesc2* GetAFCKnotPBDesc() {
     static ParamBlockDesc2 desc(kKnotBlockID, "AFC Knot", 0, GetAFCKnotDesc(), P_AUTO_CONSTRUCT, 0,
                                 {
-                                    {afcknot_pos, "Position", TYPE_FLOAT, P_ANIMATABLE, 30711},
-                                    {afcknot_value, "Value", TYPE_FLOAT, P_ANIMATABLE, 30712},
-                                    {afcknot_type, "Type", TYPE_INT, 0, 30713},
-                                    {afcknot_invec, "InVec", TYPE_POINT3, P_ANIMATABLE, 30714},
-                                    {afcknot_outvec, "OutVec", TYPE_POINT3, P_ANIMATABLE, 30715},
+                                    {afcknot_pos, "Position", TYPE_FLOAT, P_ANIMATABLE, IDS_KNOT_POSITION},
+                                    {afcknot_value, "Value", TYPE_FLOAT, P_ANIMATABLE, IDS_KNOT_VALUE},
+                                    {afcknot_type, "Type", TYPE_INT, 0, IDS_KNOT_TYPE},
+                                    {afcknot_invec, "InVec", TYPE_POINT3, P_ANIMATABLE, IDS_KNOT_INVEC},
+                                    {afcknot_outvec, "OutVec", TYPE_POINT3, P_ANIMATABLE, IDS_KNOT_OUTVEC},
                                 });
     return &desc;
 }
@@ -128,7 +128,7 @@ void AFCKnot::Update(int t, Interval& valid) {
 }
 
 void AFCKnot::GetClassName(CStr& s) {
-    s = GetString(5);
+    s = GetString(IDS_AFCKNOT_CLASS_NAME);
 }
 
 Class_ID AFCKnot::ClassID() {

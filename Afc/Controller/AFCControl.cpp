@@ -13,11 +13,6 @@
 
 namespace {
 
-// Undo record names (string table).
-constexpr int kPickObjectName = 30723;
-constexpr int kRemoveObjectName = 30724;
-constexpr int kClassName = 30708;
-
 // The process-wide controller clipboard; deleted at unload.
 struct Clipboard {
     AFCControl* held = nullptr;
@@ -172,7 +167,7 @@ BOOL AFCControl::PickObject(INode* node) {
     objectPicked = 1;
     SetObjectReference(node);
     if (!object) objectPicked = 0; // the host refused the reference (a loop)
-    theHold.Accept(UndoName(kPickObjectName, "Pick Object"));
+    theHold.Accept(UndoName(IDS_PICK_OBJECT, "Pick Object"));
     NotifyChanged();
     UpdateObjectName();
     return TRUE;
@@ -183,7 +178,7 @@ void AFCControl::RemoveObject() {
         theHold.Begin();
         DeleteReference(0);
         object = nullptr;
-        theHold.Accept(UndoName(kRemoveObjectName, "Remove Object"));
+        theHold.Accept(UndoName(IDS_REMOVE_OBJECT, "Remove Object"));
     }
     objectPicked = 0;
     NotifyChanged();
@@ -272,7 +267,7 @@ RefResult AFCControl::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID
 }
 
 void AFCControl::GetClassName(CStr& s) {
-    const char* name = GetString(kClassName);
+    const char* name = GetString(IDS_AFCCONTROL_CLASS_NAME);
     s = name ? name : "AFC Controller";
 }
 

@@ -96,7 +96,7 @@ float GradCtl::ColorWord(Color c) {
 // Host protocol
 
 void GradCtl::GetClassName(CStr& s) {
-    s = GetString(17);
+    s = GetString(IDS_GRADCTL_CLASS_NAME);
 }
 
 Class_ID GradCtl::ClassID() {

@@ -12,15 +12,6 @@
 #include "platform/Window.h"
 
 namespace {
-// String-table entries of the gradient files.
-constexpr int IDS_SAVE_GRADIENT = 30628;
-constexpr int IDS_LOAD_ERROR_CAPTION = 30629;
-constexpr int IDS_OBSOLETE_FILE = 30630;
-constexpr int IDS_DAMAGED_FILE = 30631;
-constexpr int IDS_CANT_WRITE_FILE = 30632;
-constexpr int IDS_KNOTS = 15;
-constexpr int IDS_RANGES = 16;
-
 // Version words that name files of other releases, which are passed over
 // without a word.
 constexpr unsigned kSkippedVersions[] = {80, 92};

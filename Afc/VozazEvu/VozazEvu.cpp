@@ -112,7 +112,7 @@ int VozazEvu::ReadParam(int id) const {
 }
 
 void VozazEvu::GetClassName(CStr& s) {
-    s = GetString(30705);
+    s = GetString(IDS_VOZAZEVU_CLASS_NAME);
 }
 
 Class_ID VozazEvu::ClassID() {
