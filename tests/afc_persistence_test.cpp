@@ -12,6 +12,7 @@
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
 #include "Library.h"
+#include "host/SceneIO.h"
 
 namespace {
 

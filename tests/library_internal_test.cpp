@@ -7,6 +7,8 @@
 #include "Library.h"
 #include "ModuleServices.h"
 #include "platform/Resources.h"
+#include "host/ParamBlock.h"
+#include "host/ParamBlock2.h"
 
 TEST(EntryPoints, AnswerAsTheHostExpects) {
     EXPECT_STREQ(LibDescription(), "Nimbrel Custom Controls");

@@ -7,6 +7,8 @@
 #include "Controller/AFCControl.h"
 #include "ModuleServices.h"
 #include "platform/Windows.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
 
 namespace {
 // One flag for every curve of the process: while a constraint writes a knot,

@@ -10,14 +10,17 @@
 // table Update prepared (see AFCCtlEval.cpp), at about the cost of a client's
 // own lookup table.
 #include <cstdint>
-#include "host/Host.h"
 #include "AFC/AFCKnot.h"
+#include "host/Point3.h"
+#include "host/Reference.h"
+#include "host/Types.h"
+#include "platform/CommonControls.h"
+#include "platform/WinTypes.h"
 #include "NimbrelExport.h"
 
 class AFCControl;
 class ApcSource;
 class ICustEdit;
-#include "platform/CommonControls.h"
 
 // Most knots a curve holds.
 constexpr int AFC_MAX_KNOTS = 100;

@@ -9,6 +9,9 @@
 #include "Controller/AFCControl.h"
 #include "ModuleServices.h"
 #include "platform/Windows.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
 
 namespace {
 // Scene-file chunks of the curve.

@@ -1,6 +1,11 @@
 // Curve knot: five animatable values in a parameter block, cached per time.
 #include "AFC/AFCKnot.h"
 #include "ModuleServices.h"
+#include "host/Assert.h"
+#include "host/ClassDesc.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
 
 namespace {
 // Layouts of the knot's block in files of earlier releases (classic blocks).

@@ -6,7 +6,10 @@
 // Handles are stored relative to the knot. Setters take relative vectors;
 // GetInVec/GetOutVec return absolute points (stored handle + knot position at
 // t). The curve relies on exactly this asymmetry.
-#include "host/Host.h"
+#include "host/ParamBlock2.h"
+#include "host/Point3.h"
+#include "host/Reference.h"
+#include "host/Types.h"
 #include "NimbrelExport.h"
 
 // Knot types (parameter "Type").

@@ -7,6 +7,9 @@
 #include "Controller/AFCControl.h"
 #include "ModuleServices.h"
 #include "platform/Window.h"
+#include "host/Assert.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
 
 namespace {
 constexpr const char* kSourceName = "Afc\\Gradient";

@@ -30,9 +30,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-#include "host/Core.h"
-#include "host/Host.h"
 #include "Gradient/GradKey.h"
+#include "host/Core.h"
+#include "host/Point3.h"
+#include "host/Reference.h"
+#include "host/Types.h"
+#include "platform/WinTypes.h"
 #include "NimbrelExport.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -10,6 +10,9 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Window.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
 
 namespace {
 // Version words that name files of other releases, which are passed over

@@ -1,6 +1,11 @@
 // Gradient key: seven values in a parameter block, cached per time.
 #include "Gradient/GradKey.h"
 #include "ModuleServices.h"
+#include "host/ClassDesc.h"
+#include "host/Assert.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
 
 namespace {
 // Layout of the key's block in files written before it had shaping values

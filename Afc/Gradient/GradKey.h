@@ -4,7 +4,9 @@
 // parameter block ("GRD Key", reference 0). The key caches the values at the
 // time of its last Update, together with the two tangents that its gradient
 // computes for it; the gradient reads the cache fields directly.
-#include "host/Host.h"
+#include "host/ParamBlock2.h"
+#include "host/Reference.h"
+#include "host/Types.h"
 #include "NimbrelExport.h"
 
 // Parameter ids of the "GRD Key" block.
