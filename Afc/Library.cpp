@@ -12,7 +12,7 @@
 #include "host/Core.h"
 #include "Noise/Noise.h"
 #include "Noise/NoiseTables.h"
-#include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/VozazEvuInternal.h"
 #include "platform/Resources.h"
 #include "platform/CommonControls.h"
 #include "DialogTemplatesText.h"
