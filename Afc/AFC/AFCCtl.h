@@ -162,9 +162,13 @@ public:
 
     // Scene chunks are Save/Load; presets are sections of an initialisation
     // file. SaveToINIFile answers FALSE when the file could not be written.
+    // Both take text a caller writes as a literal; the forms without const
+    // are the family's older signatures and do the same.
+    BOOL SaveToINIFile(const char* file, const CStr& section);
     BOOL SaveToINIFile(char* file, CStr& section);
     // Reads and checks the whole section before touching the curve; FALSE
     // (curve unchanged) when the section is missing or unusable.
+    BOOL LoadFromINIFile(const char* file, const CStr& section);
     BOOL LoadFromINIFile(char* file, CStr& section);
     // Takes `from`'s knots (and, when both have one, its controller); keeps
     // this curve's limits, ranges, formats and name. Null does nothing.

@@ -215,6 +215,10 @@ void AFCCtl::RepairAfterLoad() {
 // --- Presets --------------------------------------------------------------
 
 BOOL AFCCtl::SaveToINIFile(char* file, CStr& section) {
+    return SaveToINIFile(static_cast<const char*>(file), static_cast<const CStr&>(section));
+}
+
+BOOL AFCCtl::SaveToINIFile(const char* file, const CStr& section) {
     if (!file) return FALSE;
     Interval valid;
     Update(GetCOREInterface()->GetTime(), valid);
@@ -242,6 +246,10 @@ BOOL AFCCtl::SaveToINIFile(char* file, CStr& section) {
 }
 
 BOOL AFCCtl::LoadFromINIFile(char* file, CStr& section) {
+    return LoadFromINIFile(static_cast<const char*>(file), static_cast<const CStr&>(section));
+}
+
+BOOL AFCCtl::LoadFromINIFile(const char* file, const CStr& section) {
     if (!file) return FALSE;
     const char* sec = section.data();
     const CStr knotsKey = KeyName(IDS_KNOTS, "Knots");

@@ -27,6 +27,7 @@
 // AddKey and a relative SetKey work from the key caches; a gradient whose
 // caches are stale (edited before its first Update, or since) is updated at
 // its last time first, so keys always go in by their current positions.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -125,10 +126,15 @@ public:
     BOOL LoadGradFromFile(FILE* file);
     // Writes the gradient file `name`. TRUE on success; a file that cannot be
     // written is reported to the user. A null name is the editor's save dialog.
+    // The forms without const are the family's older signatures.
+    BOOL SaveGrad(const char* name);
     BOOL SaveGrad(char* name);
+    BOOL SaveGrad(std::nullptr_t) { return SaveGrad(static_cast<const char*>(nullptr)); }
     // Presets in a section of an initialisation file. Loading answers FALSE
     // and changes nothing when the section does not describe 2 to 100 keys.
+    BOOL SaveToINIFile(const char* file, const CStr& section);
     BOOL SaveToINIFile(char* file, CStr& section);
+    BOOL LoadFromINIFile(const char* file, const CStr& section);
     BOOL LoadFromINIFile(char* file, CStr& section);
     // Takes `saved`'s mode, keys and selection (not its range, name, reset
     // colours, limits or colour words). Null: nothing.

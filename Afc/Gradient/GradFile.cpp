@@ -228,6 +228,10 @@ BOOL GradCtl::LoadGradFromFile(FILE* file) {
 }
 
 BOOL GradCtl::SaveGrad(char* fileName) {
+    return SaveGrad(static_cast<const char*>(fileName));
+}
+
+BOOL GradCtl::SaveGrad(const char* fileName) {
     // Without a name the editor's save dialog asks for one.
     if (!fileName) return FALSE;
     Update(GetCOREInterface()->GetTime());
@@ -268,6 +272,10 @@ BOOL GradCtl::SaveGrad(char* fileName) {
 // Initialisation-file presets
 
 BOOL GradCtl::SaveToINIFile(char* file, CStr& section) {
+    return SaveToINIFile(static_cast<const char*>(file), static_cast<const CStr&>(section));
+}
+
+BOOL GradCtl::SaveToINIFile(const char* file, const CStr& section) {
     if (!file) return FALSE;
     Update(GetCOREInterface()->GetTime());
     CStr knots = StringOf(IDS_KNOTS), ranges = StringOf(IDS_RANGES);
@@ -288,6 +296,10 @@ BOOL GradCtl::SaveToINIFile(char* file, CStr& section) {
 }
 
 BOOL GradCtl::LoadFromINIFile(char* file, CStr& section) {
+    return LoadFromINIFile(static_cast<const char*>(file), static_cast<const CStr&>(section));
+}
+
+BOOL GradCtl::LoadFromINIFile(const char* file, const CStr& section) {
     if (!file) return FALSE;
     char buf[256];
     CStr knots = StringOf(IDS_KNOTS), ranges = StringOf(IDS_RANGES);
