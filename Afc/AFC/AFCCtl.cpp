@@ -6,7 +6,8 @@
 #include <cmath>
 #include "Controller/AFCControl.h"
 #include "ModuleServices.h"
-#include "platform/Windows.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
 #include "host/Core.h"
 #include "host/ParamBlock2.h"
 

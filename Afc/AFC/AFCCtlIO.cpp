@@ -8,7 +8,7 @@
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
 #include "ModuleServices.h"
-#include "platform/Windows.h"
+#include "platform/Profile.h"
 #include "host/Core.h"
 #include "host/ParamBlock2.h"
 #include "host/SceneIO.h"
