@@ -151,7 +151,8 @@ private:
     void ReleaseBuffers(bool freeFixed);
     int ReadParam(int id) const;
 
-    // Owned; behind pointers so that their layouts stay inside the module.
+    // The root grid and the build lock are held behind pointers so that their
+    // layouts stay inside the module.
     std::unique_ptr<VoxelGrid> rootGrid;
     // The tree as the walk reads it (see WalkLayout.h), the root grid first.
     unsigned char* walkArena;
