@@ -1,7 +1,8 @@
-// The library frame: entry points, class descriptors, instance handle,
-// string loader, and the one ordered start-up of the module.
+// The top of the module: entry points, class descriptors and the one
+// ordered start-up of the module.
 #include "Library.h"
 #include <dlfcn.h>
+#include "ModuleServices.h"
 #include "AFC/AFCCtl.h"
 #include "AFC/AFCKnot.h"
 #include "Controller/AFCControl.h"
@@ -11,13 +12,11 @@
 #include "host/Core.h"
 #include "Noise/Noise.h"
 #include "Noise/NoiseTables.h"
-#include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/VozazEvuInternal.h"
 #include "platform/Resources.h"
 #include "platform/CommonControls.h"
 #include "DialogTemplatesText.h"
 #include "ImageTable.h"
-
-HINSTANCE hInstance = nullptr;
 
 namespace {
 // "NBUtil" and "Nimbrel" are the categories under which the host lists the classes.
@@ -39,7 +38,7 @@ public:
 class AFCKnotClassDesc : public NimbrelClassDesc<ClassDesc2> {
 public:
     void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new AFCKnot(0.0f, 1.0f, Smooth)); }
-    const char* ClassName() override { return GetString(5); }
+    const char* ClassName() override { return GetString(IDS_AFCKNOT_CLASS_NAME); }
     Class_ID ClassID() override { return AFCKNOT_CLASS_ID; }
     const char* Category() override { return kCategory; }
     const char* InternalName() override { return "AFCKnot"; }
@@ -51,7 +50,7 @@ public:
     void* Create(BOOL) override {
         return static_cast<ReferenceTarget*>(new AFCCtl(0.0f, 1.0f, 0.0f, 1.0f, "AFC"));
     }
-    const char* ClassName() override { return GetString(3); }
+    const char* ClassName() override { return GetString(IDS_AFCCTL_CLASS_NAME); }
     Class_ID ClassID() override { return AFCCTL_CLASS_ID; }
     const char* Category() override { return kCategory; }
     const char* InternalName() override { return "AFCCtl"; }
@@ -63,7 +62,7 @@ public:
     void* Create(BOOL) override {
         return static_cast<ReferenceTarget*>(new GradKey(0.0f, Color(1.0f, 1.0f, 1.0f)));
     }
-    const char* ClassName() override { return GetString(14); }
+    const char* ClassName() override { return GetString(IDS_GRADKEY_CLASS_NAME); }
     Class_ID ClassID() override { return GRADKEY_CLASS_ID; }
     const char* Category() override { return kCategory; }
     const char* InternalName() override { return "GradKey"; }
@@ -76,7 +75,7 @@ public:
         return static_cast<ReferenceTarget*>(
             new GradCtl(0.0f, 1.1f, Color(1.0f, 1.0f, 1.0f), Color(0.0f, 0.0f, 0.0f), CStr("Gradient")));
     }
-    const char* ClassName() override { return GetString(17); }
+    const char* ClassName() override { return GetString(IDS_GRADCTL_CLASS_NAME); }
     Class_ID ClassID() override { return GRADCTL_CLASS_ID; }
     const char* Category() override { return kCategory; }
     const char* InternalName() override { return "Gradient"; }
@@ -87,7 +86,7 @@ class VozazEvuClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
     // Not a new object: every caller shares the module's one accelerator.
     void* Create(BOOL) override { return static_cast<ReferenceTarget*>(GetNewRRay()); }
-    const char* ClassName() override { return GetString(30705); }
+    const char* ClassName() override { return GetString(IDS_VOZAZEVU_CLASS_NAME); }
     Class_ID ClassID() override { return VOZAZEVU_CLASS_ID; }
     const char* Category() override { return "Nimbrel"; }
 };
@@ -95,7 +94,7 @@ public:
 class AFCControlClassDesc : public NimbrelClassDesc<ClassDesc> {
 public:
     void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new AFCControl()); }
-    const char* ClassName() override { return GetString(30708); }
+    const char* ClassName() override { return GetString(IDS_AFCCONTROL_CLASS_NAME); }
     Class_ID ClassID() override { return AFCCONTROL_CLASS_ID; }
     const char* Category() override { return kCategory; }
 };
@@ -169,8 +168,6 @@ private:
 };
 
 ModuleStartup theModule;
-
-char stringBuffer[256];
 } // namespace
 
 ClassDesc2* GetAFCKnotDesc() {
@@ -196,12 +193,6 @@ ClassDesc* GetVozazEvuDesc() {
 ClassDesc* GetAFCControlDesc() {
     static AFCControlClassDesc desc;
     return &desc;
-}
-
-char* GetString(int id) {
-    if (!hInstance) return nullptr;
-    if (LoadStringA(hInstance, UINT(id), stringBuffer, sizeof stringBuffer) <= 0) return nullptr;
-    return stringBuffer;
 }
 
 NIMBREL_ENTRY const char* LibDescription() {

@@ -5,7 +5,7 @@
 // The platform and host stand-ins the module is written against.
 #include "platform/WinTypes.h"
 #include "platform/Resources.h"
-#include "host/Max.h"
+#include "host/Host.h"
 
 // The module.
 #include "NimbrelExport.h"

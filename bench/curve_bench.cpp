@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 #include "AFC/AFCCtl.h"
+#include "host/Core.h"
 
 namespace {
 

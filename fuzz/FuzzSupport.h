@@ -11,7 +11,7 @@
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
-#include "host/Max.h"
+#include "host/Host.h"
 #include "Library.h"
 #include "platform/Responder.h"
 

@@ -14,6 +14,7 @@
 #include "Library.h"
 #include "TestSupport.h"
 #include "platform/Window.h"
+#include "host/SceneIO.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 #include <vector>
 #include "AFC/AFCKnot.h"
 #include "Library.h"
+#include "host/Core.h"
+#include "host/ParamBlock.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
 
 namespace {
 void ExpectPoint(const Point3& p, float x, float y, float z) {

@@ -3,6 +3,7 @@
 #include <vector>
 #include "Gradient/GradKey.h"
 #include "Library.h"
+#include "host/Core.h"
 
 namespace {
 // Holds a key the way a gradient does and records the notices it passes on.

@@ -1,6 +1,6 @@
 // The host's colour picker, found on screen and driven through its own
 // fields and buttons; what its callback hears.
-#include "host/Max.h"
+#include "host/Host.h"
 #include "platform/Embedding.h"
 #include "platform/Headless.h"
 #include "platform/Windows.h"
@@ -60,11 +60,11 @@ protected:
         objects_ = CountGdiObjects();
         main_ = CreateWindowExA(0, "Static", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
                                 nullptr, nullptr, nullptr, nullptr);
-        GetCOREInterface()->SetMAXHWnd(main_);
+        GetCOREInterface()->SetMainWindow(main_);
     }
     void TearDown() override {
         DestroyAllWindows();
-        GetCOREInterface()->SetMAXHWnd(nullptr);
+        GetCOREInterface()->SetMainWindow(nullptr);
         ResetInputState();
         EXPECT_EQ(CountGdiObjects(), objects_) << "GDI objects leaked";
     }
@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(ColorPickerTest, ChannelChangesAreLiveAndOkAccepts) {
-    ColorPicker* picker = CreateColorPicker(GetCOREInterface()->GetMAXHWnd(), RGB(200, 100, 50), nullptr,
+    ColorPicker* picker = CreateColorPicker(GetCOREInterface()->GetMainWindow(), RGB(200, 100, 50), nullptr,
                                             &callback_, "Key Color");
     ASSERT_NE(picker, nullptr);
     HWND w = picker->GetHWnd();

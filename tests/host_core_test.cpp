@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "host/Max.h"
+#include "host/Host.h"
 #include "platform/Windows.h"
 
 namespace {
@@ -35,7 +35,7 @@ TEST(CoreInterface, SetTimeCallsTheRegisteredCallbacks) {
 }
 
 TEST(CoreInterface, AnimateModeAndMainWindow) {
-    EXPECT_EQ(GetCOREInterface()->GetMAXHWnd(), nullptr);
+    EXPECT_EQ(GetCOREInterface()->GetMainWindow(), nullptr);
     AnimateOn();
     EXPECT_TRUE(Animating());
     SuspendAnimate();
@@ -171,9 +171,9 @@ TEST(CoreInterface, MainWindowIsForgottenWhenDestroyed) {
     HWND main = CreateWindowExA(0, "Static", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                                 nullptr, nullptr);
     ASSERT_NE(main, nullptr);
-    ip->SetMAXHWnd(main);
-    EXPECT_EQ(ip->GetMAXHWnd(), main);
+    ip->SetMainWindow(main);
+    EXPECT_EQ(ip->GetMainWindow(), main);
     DestroyWindow(main);
-    EXPECT_EQ(ip->GetMAXHWnd(), nullptr);
-    ip->SetMAXHWnd(nullptr);
+    EXPECT_EQ(ip->GetMainWindow(), nullptr);
+    ip->SetMainWindow(nullptr);
 }

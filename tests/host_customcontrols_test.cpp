@@ -1,7 +1,7 @@
 // The host's custom controls in a dialog from a template, driven as a user
 // drives them: typing and Enter in a number field, dragging and clicking a
 // spinner, clicking image buttons; what the dialog hears, in order.
-#include "host/Max.h"
+#include "host/Host.h"
 #include "platform/Embedding.h"
 #include "platform/Headless.h"
 #include "platform/Resources.h"

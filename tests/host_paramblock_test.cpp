@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <memory>
-#include "host/Max.h"
+#include "host/Host.h"
 
 namespace {
 class OwnerDesc : public ClassDesc2 {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "host/Max.h"
+#include "host/Host.h"
 
 namespace {
 constexpr Class_ID kThingID(0x7E570001, 0x00000001);

@@ -1,6 +1,6 @@
 // The track view: an animatable paints its own track through PaintTrack at
 // the view's zoom and scroll; without its own painting the track stays plain.
-#include "host/Max.h"
+#include "host/Host.h"
 #include "platform/Embedding.h"
 #include "platform/Headless.h"
 #include "platform/Windows.h"

@@ -5,7 +5,10 @@
 #include <string>
 #include "AFC/AFCKnot.h"
 #include "Library.h"
+#include "ModuleServices.h"
 #include "platform/Resources.h"
+#include "host/ParamBlock.h"
+#include "host/ParamBlock2.h"
 
 TEST(EntryPoints, AnswerAsTheHostExpects) {
     EXPECT_STREQ(LibDescription(), "Nimbrel Custom Controls");
@@ -87,6 +90,15 @@ TEST(GetString, SharedBufferAndMissingEntries) {
     // Escapes of the table become real characters.
     EXPECT_STREQ(GetString(30625), "%s already exists.\nDo you want to replace it?");
     EXPECT_STREQ(GetString(30664), "sin(x)\ttrigonometric sine of x");
+}
+
+// The generated names stand for the ids the host and the scene files know.
+TEST(GetString, NamesKeepTheirIds) {
+    static_assert(IDS_AFCKNOT_CLASS_NAME == 5 && IDS_KNOTS == 15 && IDS_RANGES == 16);
+    static_assert(IDS_VOZAZEVU_CLASS_NAME == 30705 && IDS_AFCCONTROL_CLASS_NAME == 30708);
+    static_assert(IDS_KNOT_POSITION == 30711 && IDS_KEY_EASE_FROM == 30722 && IDS_REMOVE_OBJECT == 30724);
+    EXPECT_STREQ(GetString(IDS_KNOTS), "Knots");
+    EXPECT_STREQ(GetString(IDS_LOAD_ERROR_CAPTION), "Gradient Loading Error");
 }
 
 TEST(StringLoader, TruncatesToTheBuffer) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 #include <thread>
-#include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/VozazEvuInternal.h"
 #include "vozaz_scene.h"
 
 using namespace vozaz_test;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include "Controller/AFCControl.h"
-#include "Library.h"
-#include "platform/Windows.h"
+#include "ModuleServices.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
 
 namespace {
 // One flag for every curve of the process: while a constraint writes a knot,
@@ -59,7 +62,7 @@ AFCCtl::~AFCCtl() {
 }
 
 void AFCCtl::GetClassName(CStr& s) {
-    const char* text = GetString(3);
+    const char* text = GetString(IDS_AFCCTL_CLASS_NAME);
     s = text ? text : "AFC Control";
 }
 

@@ -10,16 +10,19 @@
 // table Update prepared (see AFCCtlEval.cpp), at about the cost of a client's
 // own lookup table.
 #include <cstdint>
-#include "host/Max.h"
 #include "AFC/AFCKnot.h"
 #include "Common/KeyTable.h"
+#include "host/Point3.h"
+#include "host/Reference.h"
+#include "host/Types.h"
+#include "platform/CommonControls.h"
+#include "platform/WinTypes.h"
 #include "NimbrelExport.h"
 
 class AFCControl;
 class ApcSource;
 class ICustEdit;
 class PresetReader;
-#include "platform/CommonControls.h"
 
 // Most knots a curve holds.
 constexpr int AFC_MAX_KNOTS = 100;
@@ -165,6 +168,9 @@ public:
 
     // Scene chunks are Save/Load; presets are sections of an initialisation
     // file. SaveToINIFile answers FALSE when the file could not be written.
+    // Both take text a caller writes as a literal; the forms without const
+    // are the family's older signatures and do the same.
+    BOOL SaveToINIFile(const char* file, const CStr& section);
     BOOL SaveToINIFile(char* file, CStr& section);
     // Writes the keys every preset reader knows ("Knots", "Ranges", one
     // rounded line per knot) and beside them "Exact Ranges" and one "Exact <i>"
@@ -174,6 +180,7 @@ public:
     // (curve unchanged) when the section is missing or unusable, and
     // GetPresetError then says which key and why. The exact keys are used
     // when present and in agreement with the rounded lines.
+    BOOL LoadFromINIFile(const char* file, const CStr& section);
     BOOL LoadFromINIFile(char* file, CStr& section);
     // Why the last LoadFromINIFile refused its section; "" after a success.
     const char* GetPresetError() const;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include "AFC/AFCCtl.h"
+#include "host/ParamBlock2.h"
 
 namespace {
 // Handles as written by the tangent pass always lie in the XY plane.

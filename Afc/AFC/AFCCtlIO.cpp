@@ -10,9 +10,12 @@
 #include "Controller/AFCControl.h"
 #include "Common/Clipboard.h"
 #include "Common/PresetScanner.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "host/ChunkValues.h"
-#include "platform/Windows.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
+#include "platform/Profile.h"
 
 namespace {
 // Scene-file chunks of the curve.
@@ -24,10 +27,6 @@ constexpr USHORT kYMinChunk = 0x0130;
 constexpr USHORT kYMaxChunk = 0x0140;
 constexpr USHORT kModeChunk = 0x0150;
 constexpr USHORT kControllerChunk = 0x0170;
-
-// String-table entries naming the first two preset keys.
-constexpr int kKnotsKeyString = 15;
-constexpr int kRangesKeyString = 16;
 
 // The curve clipboard: owned by the module, replaced by each copy, emptied
 // when the module unloads.
@@ -187,11 +186,15 @@ void AFCCtl::RepairAfterLoad() {
 // --- Presets --------------------------------------------------------------
 
 BOOL AFCCtl::SaveToINIFile(char* file, CStr& section) {
+    return SaveToINIFile(static_cast<const char*>(file), static_cast<const CStr&>(section));
+}
+
+BOOL AFCCtl::SaveToINIFile(const char* file, const CStr& section) {
     if (!file) return FALSE;
     Interval valid;
     Update(GetCOREInterface()->GetTime(), valid);
-    const CStr knotsKey = KeyName(kKnotsKeyString, "Knots");
-    const CStr rangesKey = KeyName(kRangesKeyString, "Ranges");
+    const CStr knotsKey = KeyName(IDS_KNOTS, "Knots");
+    const CStr rangesKey = KeyName(IDS_RANGES, "Ranges");
     const char* sec = section.data();
     char key[16];
     char value[256];
@@ -236,13 +239,17 @@ BOOL AFCCtl::SaveToINIFile(char* file, CStr& section) {
 }
 
 BOOL AFCCtl::LoadFromINIFile(char* file, CStr& section) {
+    return LoadFromINIFile(static_cast<const char*>(file), static_cast<const CStr&>(section));
+}
+
+BOOL AFCCtl::LoadFromINIFile(const char* file, const CStr& section) {
     presetError_ = "";
     if (!file) {
         presetError_ = "no file name";
         return FALSE;
     }
-    const CStr knotsKey = KeyName(kKnotsKeyString, "Knots");
-    const CStr rangesKey = KeyName(kRangesKeyString, "Ranges");
+    const CStr knotsKey = KeyName(IDS_KNOTS, "Knots");
+    const CStr rangesKey = KeyName(IDS_RANGES, "Ranges");
     PresetReader in(file, section.data());
     if (!ReadPresetSection(in, knotsKey.data(), rangesKey.data())) {
         presetError_ = in.Reason();

@@ -1,6 +1,11 @@
 // Curve knot: five animatable values in a parameter block, cached per time.
 #include "AFC/AFCKnot.h"
-#include "Library.h"
+#include "ModuleServices.h"
+#include "host/Assert.h"
+#include "host/ClassDesc.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
 
 namespace {
 // Layouts of the knot's block in files of earlier releases (classic blocks).
@@ -26,11 +31,11 @@ const ParamBlockLayout kKnotLayout = {GetAFCKnotDesc, GetAFCKnotPBDesc, kKnotVer
 ParamBlockDesc2* GetAFCKnotPBDesc() {
     static ParamBlockDesc2 desc(kKnotBlockID, "AFC Knot", 0, GetAFCKnotDesc(), P_AUTO_CONSTRUCT, 0,
                                 {
-                                    {afcknot_pos, "Position", TYPE_FLOAT, P_ANIMATABLE, 30711},
-                                    {afcknot_value, "Value", TYPE_FLOAT, P_ANIMATABLE, 30712},
-                                    {afcknot_type, "Type", TYPE_INT, 0, 30713},
-                                    {afcknot_invec, "InVec", TYPE_POINT3, P_ANIMATABLE, 30714},
-                                    {afcknot_outvec, "OutVec", TYPE_POINT3, P_ANIMATABLE, 30715},
+                                    {afcknot_pos, "Position", TYPE_FLOAT, P_ANIMATABLE, IDS_KNOT_POSITION},
+                                    {afcknot_value, "Value", TYPE_FLOAT, P_ANIMATABLE, IDS_KNOT_VALUE},
+                                    {afcknot_type, "Type", TYPE_INT, 0, IDS_KNOT_TYPE},
+                                    {afcknot_invec, "InVec", TYPE_POINT3, P_ANIMATABLE, IDS_KNOT_INVEC},
+                                    {afcknot_outvec, "OutVec", TYPE_POINT3, P_ANIMATABLE, IDS_KNOT_OUTVEC},
                                 });
     return &desc;
 }
@@ -122,7 +127,7 @@ void AFCKnot::Update(int t, Interval& valid) {
 }
 
 void AFCKnot::GetClassName(CStr& s) {
-    s = GetString(5);
+    s = GetString(IDS_AFCKNOT_CLASS_NAME);
 }
 
 Class_ID AFCKnot::ClassID() {

@@ -7,7 +7,10 @@
 // GetInVec/GetOutVec return absolute points (stored handle + knot position at
 // t). The curve relies on exactly this asymmetry.
 #include "Common/ParamBlockTarget.h"
-#include "host/Max.h"
+#include "host/ParamBlock2.h"
+#include "host/Point3.h"
+#include "host/Reference.h"
+#include "host/Types.h"
 #include "NimbrelExport.h"
 
 // Knot types (parameter "Type").
@@ -61,6 +64,3 @@ public:
 protected:
     const char* ParamName(int index) const override;
 };
-
-// The "AFC Knot" block description (owned by descriptor 0).
-ParamBlockDesc2* GetAFCKnotPBDesc();

@@ -6,7 +6,7 @@
 #include <iterator>
 #include "Common/Clipboard.h"
 #include "Controller/ApcSource.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "host/Assert.h"
 #include "host/Hold.h"
 #include "host/INode.h"
@@ -16,11 +16,6 @@
 #include "platform/Window.h"
 
 namespace {
-
-// Undo record names (string table).
-constexpr int kPickObjectName = 30723;
-constexpr int kRemoveObjectName = 30724;
-constexpr int kClassName = 30708;
 
 // The process-wide controller clipboard, shared by the controllers of every
 // owner; emptied when the module unloads.
@@ -268,7 +263,7 @@ BOOL AFCControl::PickObject(INode* node) {
     objectPicked = 1;
     SetObjectReference(node);
     if (!object) objectPicked = 0; // the host refused the reference (a loop)
-    theHold.Accept(UndoName(kPickObjectName, "Pick Object"));
+    theHold.Accept(UndoName(IDS_PICK_OBJECT, "Pick Object"));
     NotifyChanged();
     UpdateObjectName();
     return TRUE;
@@ -279,7 +274,7 @@ void AFCControl::RemoveObject() {
         theHold.Begin();
         DeleteReference(0);
         object = nullptr;
-        theHold.Accept(UndoName(kRemoveObjectName, "Remove Object"));
+        theHold.Accept(UndoName(IDS_REMOVE_OBJECT, "Remove Object"));
     }
     objectPicked = 0;
     NotifyChanged();
@@ -370,7 +365,7 @@ RefResult AFCControl::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID
 }
 
 void AFCControl::GetClassName(CStr& s) {
-    const char* name = GetString(kClassName);
+    const char* name = GetString(IDS_AFCCONTROL_CLASS_NAME);
     s = name ? name : "AFC Controller";
 }
 

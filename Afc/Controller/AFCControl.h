@@ -32,14 +32,17 @@
 #include <thread>
 #include "host/Core.h"
 #include "host/Expr.h"
+#include "host/Point3.h"
 #include "host/Reference.h"
+#include "host/Types.h"
+#include "platform/CommonControls.h"
+#include "platform/WinTypes.h"
 #include "NimbrelExport.h"
 
 class ApcSource;
 class INode;
 class ISpinnerControl;
 class NBButton;
-#include "platform/CommonControls.h"
 
 // Input modes (the texts are those of the mode menu).
 enum AFCControlMode {

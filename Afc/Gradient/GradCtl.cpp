@@ -5,8 +5,11 @@
 #include <limits>
 #include <new>
 #include "Controller/AFCControl.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "platform/Window.h"
+#include "host/Assert.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
 
 namespace {
 constexpr const char* kSourceName = "Afc\\Gradient";
@@ -86,7 +89,7 @@ float GradCtl::ColorWord(Color c) {
 // Host protocol
 
 void GradCtl::GetClassName(CStr& s) {
-    s = GetString(17);
+    s = GetString(IDS_GRADCTL_CLASS_NAME);
 }
 
 Class_ID GradCtl::ClassID() {

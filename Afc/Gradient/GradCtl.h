@@ -27,13 +27,17 @@
 // AddKey and a relative SetKey work from the key caches; a gradient whose
 // caches are stale (edited before its first Update, or since) is updated at
 // its last time first, so keys always go in by their current positions.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-#include "host/Core.h"
-#include "host/Max.h"
 #include "Common/KeyTable.h"
 #include "Gradient/GradKey.h"
+#include "host/Core.h"
+#include "host/Point3.h"
+#include "host/Reference.h"
+#include "host/Types.h"
+#include "platform/WinTypes.h"
 #include "NimbrelExport.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -134,7 +138,10 @@ public:
     static const char* GetLastGradFileError();
     // Writes the gradient file `name`. TRUE on success; a file that cannot be
     // written is reported to the user. A null name is the editor's save dialog.
+    // The forms without const are the family's older signatures.
+    BOOL SaveGrad(const char* name);
     BOOL SaveGrad(char* name);
+    BOOL SaveGrad(std::nullptr_t) { return SaveGrad(static_cast<const char*>(nullptr)); }
     // Presets in a section of an initialisation file. Loading answers FALSE
     // and changes nothing when the section does not describe 2 to 100 keys.
     // Besides the rounded keys every reader knows, the writer adds "Mode",
@@ -143,7 +150,9 @@ public:
     // they agree with the rounded lines. Keys must come in order of position:
     // the writer answers FALSE (nothing written) for a gradient whose keys
     // were dragged past each other, as the reader would refuse the section.
+    BOOL SaveToINIFile(const char* file, const CStr& section);
     BOOL SaveToINIFile(char* file, CStr& section);
+    BOOL LoadFromINIFile(const char* file, const CStr& section);
     BOOL LoadFromINIFile(char* file, CStr& section);
     // Why the last LoadFromINIFile refused its section ("[section] key:
     // reason"); "" after a success.

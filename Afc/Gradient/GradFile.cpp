@@ -8,19 +8,15 @@
 #include <vector>
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "host/ChunkValues.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
 
 namespace {
-// String-table entries of the gradient files.
-constexpr int IDS_SAVE_GRADIENT = 30628;
-constexpr int IDS_LOAD_ERROR_CAPTION = 30629;
-constexpr int IDS_OBSOLETE_FILE = 30630;
-constexpr int IDS_DAMAGED_FILE = 30631;
-constexpr int IDS_CANT_WRITE_FILE = 30632;
-
 // Version words that name files of other releases, which are passed over
 // without a word.
 constexpr unsigned kSkippedVersions[] = {80, 92};
@@ -253,6 +249,10 @@ BOOL GradCtl::LoadGradFromFile(FILE* file) {
 }
 
 BOOL GradCtl::SaveGrad(char* fileName) {
+    return SaveGrad(static_cast<const char*>(fileName));
+}
+
+BOOL GradCtl::SaveGrad(const char* fileName) {
     // Without a name the editor's save dialog asks for one.
     if (!fileName) return FALSE;
     Update(GetCOREInterface()->GetTime());

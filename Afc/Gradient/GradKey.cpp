@@ -1,6 +1,11 @@
 // Gradient key: seven values in a parameter block, cached per time.
 #include "Gradient/GradKey.h"
-#include "Library.h"
+#include "ModuleServices.h"
+#include "host/ClassDesc.h"
+#include "host/Assert.h"
+#include "host/Core.h"
+#include "host/ParamBlock2.h"
+#include "host/SceneIO.h"
 
 namespace {
 // Layout of the key's block in files written before it had shaping values
@@ -18,16 +23,17 @@ const ParamBlockLayout kKeyLayout = {GetGradKeyDesc, GetGradKeyPBDesc, kKeyVersi
 } // namespace
 
 ParamBlockDesc2* GetGradKeyPBDesc() {
-    static ParamBlockDesc2 desc(kKeyBlockID, "GRD Key", 0, GetGradKeyDesc(), P_AUTO_CONSTRUCT, 0,
-                                {
-                                    {gradkey_pos, "Position", TYPE_FLOAT, P_ANIMATABLE, 30716},
-                                    {gradkey_color, "Color", TYPE_RGBA, P_ANIMATABLE, 30717},
-                                    {gradkey_tens, "Tension", TYPE_FLOAT, 0, 30718},
-                                    {gradkey_cont, "Continuinity", TYPE_FLOAT, P_ANIMATABLE, 30719},
-                                    {gradkey_bias, "Bias", TYPE_FLOAT, P_ANIMATABLE, 30720},
-                                    {gradkey_easeto, "EaseTo", TYPE_FLOAT, P_ANIMATABLE, 30721},
-                                    {gradkey_easefrom, "EaseFrom", TYPE_FLOAT, P_ANIMATABLE, 30722},
-                                });
+    static ParamBlockDesc2 desc(
+        kKeyBlockID, "GRD Key", 0, GetGradKeyDesc(), P_AUTO_CONSTRUCT, 0,
+        {
+            {gradkey_pos, "Position", TYPE_FLOAT, P_ANIMATABLE, IDS_KEY_POSITION},
+            {gradkey_color, "Color", TYPE_RGBA, P_ANIMATABLE, IDS_KEY_COLOR},
+            {gradkey_tens, "Tension", TYPE_FLOAT, 0, IDS_KEY_TENSION},
+            {gradkey_cont, "Continuinity", TYPE_FLOAT, P_ANIMATABLE, IDS_KEY_CONTINUITY},
+            {gradkey_bias, "Bias", TYPE_FLOAT, P_ANIMATABLE, IDS_KEY_BIAS},
+            {gradkey_easeto, "EaseTo", TYPE_FLOAT, P_ANIMATABLE, IDS_KEY_EASE_TO},
+            {gradkey_easefrom, "EaseFrom", TYPE_FLOAT, P_ANIMATABLE, IDS_KEY_EASE_FROM},
+        });
     return &desc;
 }
 
@@ -113,7 +119,7 @@ void GradKey::Update(int t, Interval& valid) {
 }
 
 void GradKey::GetClassName(CStr& s) {
-    s = GetString(14);
+    s = GetString(IDS_GRADKEY_CLASS_NAME);
 }
 
 Class_ID GradKey::ClassID() {

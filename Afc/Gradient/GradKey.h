@@ -5,7 +5,9 @@
 // time of its last Update, together with the two tangents that its gradient
 // computes for it; the gradient reads the cache fields directly.
 #include "Common/ParamBlockTarget.h"
-#include "host/Max.h"
+#include "host/ParamBlock2.h"
+#include "host/Reference.h"
+#include "host/Types.h"
 #include "NimbrelExport.h"
 
 // Parameter ids of the "GRD Key" block.
@@ -67,6 +69,3 @@ private:
     void SetParam(ParamID id, int t, float v);
     void Changed();
 };
-
-// The "GRD Key" block description (owned by descriptor 2).
-ParamBlockDesc2* GetGradKeyPBDesc();

@@ -9,12 +9,10 @@
 #include <vector>
 #include "Common/PresetScanner.h"
 #include "Gradient/GradCtl.h"
-#include "Library.h"
+#include "ModuleServices.h"
 #include "platform/Profile.h"
 
 namespace {
-constexpr int IDS_KNOTS = 15;
-constexpr int IDS_RANGES = 16;
 constexpr const char* kModeKey = "Mode";
 constexpr const char* kExactRangesKey = "Exact Ranges";
 
@@ -118,6 +116,10 @@ bool GradCtl::KeysInOrder() const {
 }
 
 BOOL GradCtl::SaveToINIFile(char* file, CStr& section) {
+    return SaveToINIFile(static_cast<const char*>(file), static_cast<const CStr&>(section));
+}
+
+BOOL GradCtl::SaveToINIFile(const char* file, const CStr& section) {
     if (!file) return FALSE;
     Update(GetCOREInterface()->GetTime());
     // A section that the reader would refuse is not written.
@@ -152,6 +154,10 @@ BOOL GradCtl::SaveToINIFile(char* file, CStr& section) {
 }
 
 BOOL GradCtl::LoadFromINIFile(char* file, CStr& section) {
+    return LoadFromINIFile(static_cast<const char*>(file), static_cast<const CStr&>(section));
+}
+
+BOOL GradCtl::LoadFromINIFile(const char* file, const CStr& section) {
     presetError_ = "";
     if (!file) {
         presetError_ = "no file name";

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 #include "VozazEvu/GridMath.h"
-#include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/VozazEvuInternal.h"
 #include "VozazEvu/WalkLayout.h"
 
 namespace {
@@ -425,9 +425,9 @@ int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTes
     q.excludeFace = hit->excludeFace;
     q.arena = walkArena;
 
-    if (!rootGrid.walk) return 0;
+    if (!rootGrid->walk) return 0;
     if (useRemembered && q.TestRememberedCell(hit->cell)) return 1;
-    if (Cell* r = q.Walk(*rootGrid.walk, kQueryLimit)) {
+    if (Cell* r = q.Walk(*rootGrid->walk, kQueryLimit)) {
         hit->cell = r;
         return 1;
     }

@@ -6,7 +6,7 @@
 #include <new>
 #include "VozazEvu/GridMath.h"
 #include "VozazEvu/LargeBlock.h"
-#include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/VozazEvuInternal.h"
 
 namespace {
 

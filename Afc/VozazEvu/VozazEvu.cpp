@@ -1,12 +1,12 @@
 // VozazEvu: scene capture, build on demand, face buffers and the module's one
 // instance.
-#include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/VozazEvuInternal.h"
 #include <algorithm>
 #include <mutex>
 #include <cstring>
 #include <new>
 #include <vector>
-#include "Library.h"
+#include "ModuleServices.h"
 #include "VozazEvu/LargeBlock.h"
 
 // Gives a thread's face buffers back when the thread ends. Every accelerator
@@ -94,8 +94,8 @@ constexpr int kParamDefaults[3] = {3, 20, 30};
 } // namespace
 
 VozazEvu::VozazEvu()
-    : walkArena(nullptr), objects(nullptr), objectCount(0), faces(nullptr), faceCount(0), pblock(nullptr),
-      built(0) {
+    : rootGrid(new VoxelGrid), walkArena(nullptr), objects(nullptr), objectCount(0), faces(nullptr),
+      faceCount(0), pblock(nullptr), buildLock(new BuildLock), built(0) {
     IParamBlock* block = CreateParameterBlock(kParamDesc, 3, kParamVersion);
     MakeRefByID(FOREVER, 0, block);
     if (pblock)
@@ -112,7 +112,7 @@ int VozazEvu::ReadParam(int id) const {
 }
 
 void VozazEvu::GetClassName(CStr& s) {
-    s = GetString(30705);
+    s = GetString(IDS_VOZAZEVU_CLASS_NAME);
 }
 
 Class_ID VozazEvu::ClassID() {
@@ -124,7 +124,7 @@ VozazEvu::~VozazEvu() {
     FaceBufferRegistry::Remove(this);
     Empty();
     ReleaseBuffers(true);
-    rootGrid.Reset();
+    rootGrid->Reset();
     DeleteAllRefsFromMe();
 }
 
@@ -214,15 +214,15 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
         faces = nullptr;
         faceCount = 0;
         objectCount = 0;
-        rootGrid.Reset();
+        rootGrid->Reset();
         return;
     }
 
-    rootGrid.owner = this;
-    rootGrid.maxDepth = ReadParam(kDepthParam);
-    rootGrid.maxFacesPerVoxel = ReadParam(kFacesParam);
-    rootGrid.maxWidth = ReadParam(kWidthParam);
-    rootGrid.Reset();
+    rootGrid->owner = this;
+    rootGrid->maxDepth = ReadParam(kDepthParam);
+    rootGrid->maxFacesPerVoxel = ReadParam(kFacesParam);
+    rootGrid->maxWidth = ReadParam(kWidthParam);
+    rootGrid->Reset();
 
     // Object records first: the bounds pass reads vertices through them.
     int k = 0;
@@ -240,7 +240,7 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
         o.insideOut = (inst->flags & INST_INSIDE_OUT) != 0;
     }
 
-    Box3& bounds = rootGrid.bounds;
+    Box3& bounds = rootGrid->bounds;
     for (int obj = 0; obj < captured; ++obj) {
         const ObjectRecord& o = objects[obj];
         const int n = o.instance->mesh->getNumFaces();
@@ -250,7 +250,7 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
         }
     }
 
-    if (rootGrid.Setup(faceCount) == 0) {
+    if (rootGrid->Setup(faceCount) == 0) {
         int g = 0;
         bool inserting = true;
         for (int obj = 0; obj < captured; ++obj) {
@@ -268,13 +268,13 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
                 }
                 FillRecord(r, o, f);
                 // Out of memory: keep the records whole, stop filling the tree.
-                if (inserting) inserting = rootGrid.InsertFace(g, FaceWorldBox(g)) == 0;
+                if (inserting) inserting = rootGrid->InsertFace(g, FaceWorldBox(g)) == 0;
             }
         }
-        rootGrid.Compact();
-        rootGrid.Subdivide(0);
+        rootGrid->Compact();
+        rootGrid->Subdivide(0);
         // Out of memory for the walk's tables: an accelerator that reports no hit.
-        if (!LayOutWalk()) rootGrid.Reset();
+        if (!LayOutWalk()) rootGrid->Reset();
     } else {
         // No cells: every query misses, but the records stay consistent.
         int g = 0;
@@ -288,13 +288,13 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
 }
 
 void VozazEvu::NeedOctree(ShadeContext& sc) {
-    buildLock.Enter();
+    buildLock->Enter();
     if (built.load(std::memory_order_relaxed) == 0) {
         built.store(1, std::memory_order_relaxed);
         Empty();
         Build(sc.globContext);
     }
-    buildLock.Leave();
+    buildLock->Leave();
 }
 
 int VozazEvu::Update(int) {

@@ -14,8 +14,12 @@
 // kMaxFaceBuffers in all. A thread that ends gives its buffers back, so a
 // render that starts fresh threads keeps finding buffers; a query from a
 // thread beyond kMaxFaceBuffers live ones reports no hit.
+//
+// The build's own records (captured objects and faces, the grids, the walk's
+// layout, the build lock) are internal: VozazEvuInternal.h, WalkLayout.h.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include "NimbrelExport.h"
 #include "host/Box3.h"
 #include "host/ParamBlock.h"
@@ -23,14 +27,14 @@
 #include "host/Reference.h"
 #include "host/Render.h"
 #include "host/SceneIO.h"
-#include "platform/Sync.h"
+#include "host/Types.h"
 
-class VozazEvu;
+class BuildLock;
 class VoxelGrid;
 class ISpinnerControl;
+struct FaceRecord;
+struct ObjectRecord;
 struct QueryContext;
-struct WalkGrid;
-struct FaceQuad;
 
 // One cell of a voxel grid: either a list of global face indices or a finer
 // grid (sub-grid) that replaces the list.
@@ -68,89 +72,6 @@ public:
     RapidHitData* next;       // next record of the hit list (owned)
     int excludeNode;          // faces of the instance with this node id are skipped
     int excludeFace;          // -1: the whole node; else only this face of it
-};
-
-// One captured render instance, with what the hot path needs of the host's
-// instance copied next to it so that a face test touches one record.
-struct ObjectRecord {
-    RenderInstance* instance;
-    int hitProperty; // 0: skipped by queries with the object test on
-    int nodeID;
-    const Face* meshFaces;
-    const Point3* meshVerts;
-    Matrix3 objToWorld;
-    bool identity;  // the transform can be skipped
-    bool insideOut; // the instance flags carry INST_INSIDE_OUT
-};
-
-// One captured face. The world-space vertices and the object's query fields
-// are copied in so that a face test reads this one cache line only.
-struct alignas(64) FaceRecord {
-    int twoSided;
-    int face;
-    const ObjectRecord* object;
-    Point3 world[3]; // world-space vertices, in face order
-    int nodeID;      // the object's
-    int hitProperty; // the object's
-    bool insideOut;  // the object's
-};
-
-// One level of the voxel tree. Cell (i, j, k) sits at i * strideX + j * strideY + k.
-class VoxelGrid {
-public:
-    VoxelGrid();
-    ~VoxelGrid();
-    VoxelGrid(const VoxelGrid&) = delete;
-    VoxelGrid& operator=(const VoxelGrid&) = delete;
-
-    void Reset();
-    // Sizes the grid for n faces over its current bounds; -1 if the cell array
-    // cannot be allocated (the grid then has no cells).
-    int Setup(int n);
-    // Appends face g to every cell its world box overlaps; -1 on a failed allocation.
-    int InsertFace(int g, const Box3& box);
-    // Trims every cell list to its count (one contiguous block per grid).
-    void Compact();
-    void Subdivide(int depth);
-
-    VozazEvu* owner;
-    int nx, ny, nz;
-    Point3 cellSize;
-    int maxDepth;
-    int maxFacesPerVoxel;
-    int maxWidth;
-    int strideX;
-    int strideY;
-    Cell** cells;
-    int cellCount;
-    Box3 bounds;
-    const WalkGrid* walk; // this grid as the walk reads it; null before the layout
-
-    // Where the walk's copy of leaf cell c's list sits, kept beside the cell
-    // (set by the layout): a first-hit query starts from the cell it remembers.
-    static const FaceQuad*& QuadsOf(const Cell* c);
-
-private:
-    Cell* NewCell();
-    void FreeCells();
-    // Cells are carved from blocks so that neighbours sit close in memory.
-    struct CellBlock;
-    CellBlock* cellBlocks;
-    int* listPool; // all cell lists after Compact, else null
-};
-
-// The lock around the build: the platform's critical section.
-class BuildLock {
-public:
-    BuildLock() { InitializeCriticalSection(&section); }
-    ~BuildLock() { DeleteCriticalSection(&section); }
-    BuildLock(const BuildLock&) = delete;
-    BuildLock& operator=(const BuildLock&) = delete;
-    void Enter() { EnterCriticalSection(&section); }
-    void Leave() { LeaveCriticalSection(&section); }
-
-private:
-    CRITICAL_SECTION section;
 };
 
 class NIMBREL_EXPORT VozazEvu : public ReferenceTarget {
@@ -206,7 +127,7 @@ public:
     void OpenDialog(HWND parent);
 
     // Read access for white-box checks and tools.
-    const VoxelGrid& RootGrid() const { return rootGrid; }
+    const VoxelGrid& RootGrid() const { return *rootGrid; }
     const FaceRecord* Faces() const { return faces; }
     const ObjectRecord* Objects() const { return objects; }
     // The three world-space vertices of face g, in face order.
@@ -236,7 +157,9 @@ private:
     void ReleaseBuffers(bool freeFixed);
     int ReadParam(int id) const;
 
-    VoxelGrid rootGrid;
+    // The root grid and the build lock are held behind pointers so that their
+    // layouts stay inside the module.
+    std::unique_ptr<VoxelGrid> rootGrid;
     // The tree as the walk reads it (see WalkLayout.h), the root grid first.
     unsigned char* walkArena;
     ObjectRecord* objects;
@@ -244,7 +167,7 @@ private:
     FaceRecord* faces;
     int faceCount;
     IParamBlock* pblock;
-    BuildLock buildLock;
+    std::unique_ptr<BuildLock> buildLock;
     std::atomic<int> built;
     // Thread owning each slot (0: free), packed together for the scan of a
     // query; written only when a slot is claimed or given back.
@@ -256,8 +179,3 @@ private:
 
 // The module's one accelerator; the same object on every call.
 NIMBREL_EXPORT VozazEvu* GetNewRRay();
-
-// The module's start-up step that constructs the one accelerator, and the
-// shut-down step that destroys it (internal; run by the module's start-up order).
-VozazEvu* VozazEvuStartup();
-void VozazEvuShutdown();

@@ -2,7 +2,7 @@
 // parameters. A change goes straight into the parameter block at time 0; the
 // tree built for the current render stays, and the next capture reads the new
 // values.
-#include "Library.h"
+#include "ModuleServices.h"
 #include "VozazEvu/VozazEvu.h"
 
 #include "host/CustomControls.h"

@@ -90,19 +90,19 @@ size_t Lay(VoxelGrid& g, unsigned char* block, size_t at, const VozazEvu& acc) {
 
 bool VozazEvu::LayOutWalk() {
     DropWalk();
-    if (!rootGrid.cells) return true;
+    if (!rootGrid->cells) return true;
     size_t bytes = 0;
     // Sub-grid links count in grid headers, in ints too.
-    if (!Measure(rootGrid, bytes) || bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF)) return false;
+    if (!Measure(*rootGrid, bytes) || bytes / sizeof(WalkGrid) > size_t(0x7FFFFFFF)) return false;
     void* block = AllocateLarge(bytes);
     if (!block) return false;
     walkArena = static_cast<unsigned char*>(block);
-    Lay(rootGrid, walkArena, 0, *this);
+    Lay(*rootGrid, walkArena, 0, *this);
     return true;
 }
 
 void VozazEvu::DropWalk() {
     FreeLarge(walkArena);
     walkArena = nullptr;
-    rootGrid.walk = nullptr;
+    rootGrid->walk = nullptr;
 }

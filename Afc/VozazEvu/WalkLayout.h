@@ -5,7 +5,9 @@
 // grid finds everything it reads next to each other, and the leaf lists are
 // streamed instead of gathered from the face table.
 #include <cstddef>
-#include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/VozazEvuInternal.h"
+#include "host/Box3.h"
+#include "host/Point3.h"
 
 // What the walk reads of one cell.
 struct WalkCell {

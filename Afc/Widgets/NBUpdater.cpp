@@ -1,7 +1,7 @@
 // The news dialog and its fetch.
 #include "Widgets/NBUpdater.h"
 
-#include "Library.h"
+#include "ModuleServices.h"
 #include "Widgets/NewsSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Gdi.h"

@@ -8,7 +8,7 @@ namespace {
 int animateSuspended = 0;
 } // namespace
 
-HWND Interface::GetMAXHWnd() const {
+HWND Interface::GetMainWindow() const {
     return IsWindow(mainWindow_) ? mainWindow_ : nullptr;
 }
 

@@ -65,8 +65,8 @@ public:
     // The application's main window: the owner of the host's modeless windows
     // (editors, colour pickers). Null until the application (the workbench, a
     // test) sets one, and again once that window is destroyed.
-    HWND GetMAXHWnd() const;
-    void SetMAXHWnd(HWND w) { mainWindow_ = w; }
+    HWND GetMainWindow() const;
+    void SetMainWindow(HWND w) { mainWindow_ = w; }
 
     // The host's keyboard shortcuts. A dialog turns them off while one of its
     // text fields has the focus, so that typed keys reach the field. Not

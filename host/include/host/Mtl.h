@@ -1,6 +1,7 @@
 #pragma once
 // Host material: a tree of sub-materials and the requirement flags a renderer
 // asks of each of them.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Everything of the host stand-in that a plug-in uses.
+// Everything of the host stand-in that a plug-in uses, in one header for
+// clients and tests; the module's own sources include what they use.
 #include "host/Types.h"
 #include "host/Point3.h"
 #include "host/Matrix3.h"

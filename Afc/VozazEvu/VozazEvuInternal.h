@@ -1,0 +1,102 @@
+#pragma once
+// The accelerator's build records as the module lays them out: one record per
+// captured object and per captured face, the voxel grids of the tree and the
+// lock around the build. Inside the module only; clients see VozazEvu.h.
+#include "VozazEvu/VozazEvu.h"
+#include "host/Box3.h"
+#include "host/Matrix3.h"
+#include "host/Mesh.h"
+#include "host/Point3.h"
+#include "host/Render.h"
+#include "platform/Sync.h"
+
+struct FaceQuad;
+struct WalkGrid;
+
+// One captured render instance, with what the hot path needs of the host's
+// instance copied next to it so that a face test touches one record.
+struct ObjectRecord {
+    RenderInstance* instance;
+    int hitProperty; // 0: skipped by queries with the object test on
+    int nodeID;
+    const Face* meshFaces;
+    const Point3* meshVerts;
+    Matrix3 objToWorld;
+    bool identity;  // the transform can be skipped
+    bool insideOut; // the instance flags carry INST_INSIDE_OUT
+};
+
+// One captured face. The world-space vertices and the object's query fields
+// are copied in so that a face test reads this one cache line only.
+struct alignas(64) FaceRecord {
+    int twoSided;
+    int face;
+    const ObjectRecord* object;
+    Point3 world[3]; // world-space vertices, in face order
+    int nodeID;      // the object's
+    int hitProperty; // the object's
+    bool insideOut;  // the object's
+};
+
+// One level of the voxel tree. Cell (i, j, k) sits at i * strideX + j * strideY + k.
+class VoxelGrid {
+public:
+    VoxelGrid();
+    ~VoxelGrid();
+    VoxelGrid(const VoxelGrid&) = delete;
+    VoxelGrid& operator=(const VoxelGrid&) = delete;
+
+    void Reset();
+    // Sizes the grid for n faces over its current bounds; -1 if the cell array
+    // cannot be allocated (the grid then has no cells).
+    int Setup(int n);
+    // Appends face g to every cell its world box overlaps; -1 on a failed allocation.
+    int InsertFace(int g, const Box3& box);
+    // Trims every cell list to its count (one contiguous block per grid).
+    void Compact();
+    void Subdivide(int depth);
+
+    VozazEvu* owner;
+    int nx, ny, nz;
+    Point3 cellSize;
+    int maxDepth;
+    int maxFacesPerVoxel;
+    int maxWidth;
+    int strideX;
+    int strideY;
+    Cell** cells;
+    int cellCount;
+    Box3 bounds;
+    const WalkGrid* walk; // this grid as the walk reads it; null before the layout
+
+    // Where the walk's copy of leaf cell c's list sits, kept beside the cell
+    // (set by the layout): a first-hit query starts from the cell it remembers.
+    static const FaceQuad*& QuadsOf(const Cell* c);
+
+private:
+    Cell* NewCell();
+    void FreeCells();
+    // Cells are carved from blocks so that neighbours sit close in memory.
+    struct CellBlock;
+    CellBlock* cellBlocks;
+    int* listPool; // all cell lists after Compact, else null
+};
+
+// The lock around the build: the platform's critical section.
+class BuildLock {
+public:
+    BuildLock() { InitializeCriticalSection(&section); }
+    ~BuildLock() { DeleteCriticalSection(&section); }
+    BuildLock(const BuildLock&) = delete;
+    BuildLock& operator=(const BuildLock&) = delete;
+    void Enter() { EnterCriticalSection(&section); }
+    void Leave() { LeaveCriticalSection(&section); }
+
+private:
+    CRITICAL_SECTION section;
+};
+
+// The module's start-up step that constructs the one accelerator, and the
+// shut-down step that destroys it (run by the module's start-up order).
+VozazEvu* VozazEvuStartup();
+void VozazEvuShutdown();
