@@ -3,6 +3,7 @@
 // on small pictures made here, and the module's Pick and Remove pictures in a
 // picture of the button's states.
 #include "Library.h"
+#include "ModuleServices.h"
 #include "Widgets/NBButton.h"
 
 #include "host/Core.h"

@@ -3,6 +3,7 @@
 // template built into a dialog whose controls all exist (pictures written
 // under the build directory).
 #include "Library.h"
+#include "ModuleServices.h"
 
 #include "platform/Embedding.h"
 #include "platform/Headless.h"

@@ -1,7 +1,7 @@
 // The "VozazEvu Parameters" dialog as a user drives it: found by its title,
 // values typed with Enter or dragged on the spinners, closed with its button
 // or the close box; what the next build makes of the values.
-#include "VozazEvu/VozazEvu.h"
+#include "VozazEvu/VozazEvuInternal.h"
 #include "vozaz_scene.h"
 
 #include "host/CustomControls.h"
