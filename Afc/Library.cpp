@@ -1,6 +1,7 @@
 // The library frame: entry points, class descriptors, instance handle,
 // string loader, and the one ordered start-up of the module.
 #include "Library.h"
+#include "AFC/CurveEditor.h"
 #include <dlfcn.h>
 #include "AFC/AFCCtl.h"
 #include "AFC/AFCKnot.h"
@@ -119,7 +120,7 @@ public:
         GetAFCKnotDesc();
         GetAFCCtlDesc();
         GetAFCKnotPBDesc();
-        // Slot: the curve editors' time-change list.
+        TheAFCTimeCallback();
 
         // Controller: descriptor 5.
         GetAFCControlDesc();

@@ -49,6 +49,7 @@ AFCCtl::~AFCCtl() {
     EndEdit();
     if (hToolTip) DestroyWindow(hToolTip);
     hToolTip = nullptr;
+    DetachSwatch();
     DeleteAllRefsFromMe();
     hasController = 0;
     controller = nullptr;
@@ -418,14 +419,6 @@ void AFCCtl::NotifyStructureChanged() {
 
 void AFCCtl::RepaintGraph() {
     if (hGraph) InvalidateRect(hGraph, nullptr, FALSE);
-}
-
-void AFCCtl::EndEdit() {
-    if (!hEditor) return;
-    HWND editor = hEditor;
-    hEditor = nullptr;
-    hGraph = nullptr;
-    DestroyWindow(editor);
 }
 
 // --- Controller -----------------------------------------------------------

@@ -17,6 +17,7 @@
 class AFCControl;
 class ApcSource;
 class ICustEdit;
+class ICustButton;
 #include "platform/CommonControls.h"
 
 // Most knots a curve holds.
@@ -174,8 +175,20 @@ public:
     // Null until some curve was copied.
     static AFCCtl* GetClipboard();
 
+    // The curve editor (CurveEditor.cpp). BeginEdit opens it unless it is
+    // open: a non-null title and formats replace the name and label formats;
+    // xa .. yb are the ranges the widest axis labels are measured over.
+    void BeginEdit(char* title, char* xFormatText, char* yFormatText, float xa, float xb, float ya, float yb);
     // Closes the editor window, if open.
     void EndEdit();
+
+    // The swatch button in the client's panel (CurveSwatch.cpp).
+    void SetPaintUI(HWND w);
+    // Image indices and size; the swatch draws from its own two lists.
+    void NBSetImage(HIMAGELIST list, int normal, int pressedImage, int disabled, int disabledPressed,
+                    int width, int height);
+    void ReleasePaintUI();
+    void SetTooltip(BOOL on, char* text);
 
     // Fields, in the order the family has always laid them out.
     int numKnots = 0;
@@ -216,8 +229,20 @@ public:
     int curTime = 0;
     HWND hEditor = nullptr;
     HWND hGraph = nullptr;
+    // Editor state (CurveEditor.cpp): the window rectangle kept from the last
+    // opening, the widest axis labels, the ranges they are measured over, the
+    // copy taken at BeginEdit, and the four image buttons with their lists.
+    RECT editorRect{0, 0, 0, 0};
+    int xLabelWidth = 0, yLabelWidth = 0;
+    float labelXa = 0.0f, labelXb = 1.0f, labelYa = 0.0f, labelYb = 1.0f;
+    AFCCtl* editCopy = nullptr;
+    ICustButton* editorButtons[4] = {};
+    HIMAGELIST editorButtonImages[4] = {};
 
 private:
+    // Unbinds the swatch window and frees its images when the curve goes
+    // without ReleasePaintUI.
+    void DetachSwatch();
     void Init(float x0, float x1, float y0, float y1);
     void Refresh(int t, Interval& valid, bool clampToLimits);
     // Drops every knot reference (the controller stays).
