@@ -405,6 +405,8 @@ void AFCCtl::SetLimits(int xlo, int xhi, float ylo, float yhi) {
     yRangeLo = ylo;
     yRangeHi = yhi;
     if (hEditor) InvalidateRect(hEditor, nullptr, TRUE);
+    // The labels are drawn by the graph, a child the dialog's repaint leaves alone.
+    RepaintGraph();
 }
 
 void AFCCtl::Invalidate() {
