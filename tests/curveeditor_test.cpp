@@ -3,6 +3,7 @@
 // knot menu answered through the responder; what the curve and the client's
 // panel end up with. Screenshots of the editor go to the build folder.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -355,6 +356,14 @@ TEST_F(CurveEditorTest, NumberFieldsShowAndTakeTheSelectedKnot) {
     TypeText(y->GetHwnd(), "0.55");
     PressKey(VK_RETURN);
     EXPECT_NEAR(Knot(1).y, 0.5f, 1e-5f);
+    // Below 0.01 a typed value is nudged up by 0.001 (display units).
+    TypeText(y->GetHwnd(), "0");
+    PressKey(VK_RETURN);
+    EXPECT_NEAR(Knot(1).y, 0.001f / 1.1f, 1e-6f);
+    // Text that starts with a tab is ignored.
+    TypeText(y->GetHwnd(), "\t0.3");
+    PressKey(VK_RETURN);
+    EXPECT_NEAR(Knot(1).y, 0.001f / 1.1f, 1e-6f);
     // Two selected: both fields enabled and empty.
     HoldKey(VK_SHIFT, true);
     Click(Screen(0.0f, 0.0f));
@@ -427,6 +436,23 @@ TEST_F(CurveEditorTest, ButtonsCopyPasteDeleteAndReset) {
     Open();
     HWND paste = GetDlgItem(curve()->hEditor, 1054);
     EXPECT_FALSE(IsWindowEnabled(paste)) << "nothing copied yet";
+    // Each button names itself in a tooltip while the mouse rests on it.
+    const struct {
+        int id;
+        const char* tip;
+    } tips[] = {{1053, "Copy"}, {1058, "Delete Knot"}, {1059, "Reset Curve"}};
+    for (const auto& t : tips) {
+        RECT r;
+        GetWindowRect(GetDlgItem(curve()->hEditor, t.id), &r);
+        SendMouseInput(WM_MOUSEMOVE, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        std::vector<std::string> shown;
+        for (HWND w = FindWindowExA(nullptr, nullptr, "tooltips_class32", nullptr); w;
+             w = FindWindowExA(nullptr, w, "tooltips_class32", nullptr)) {
+            char text[64] = {};
+            if (IsWindowVisible(w) && GetWindowTextA(w, text, 64)) shown.push_back(text);
+        }
+        EXPECT_NE(std::find(shown.begin(), shown.end(), t.tip), shown.end()) << t.tip;
+    }
     ClickButton(GetDlgItem(curve()->hEditor, 1053));
     EXPECT_TRUE(IsWindowEnabled(paste));
     ClickButton(GetDlgItem(curve()->hEditor, 1059));
