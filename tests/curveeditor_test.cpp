@@ -190,6 +190,22 @@ TEST_F(CurveEditorTest, OpensWithTheCurvesNameAndFollowsTheHostsTime) {
     GetCOREInterface()->SetTime(0);
 }
 
+TEST_F(CurveEditorTest, AnOpenEditorFollowsTheTimeSlider) {
+    Shape({{0.5f, 0.2f, Smooth}});
+    GetCOREInterface()->SetAnimateMode(TRUE);
+    curve()->knots[1]->SetY(1600, 0.8f);
+    GetCOREInterface()->SetAnimateMode(FALSE);
+    Open();
+    const Image before = RenderWindow(curve()->hGraph);
+    GetCOREInterface()->SetTime(1600);
+    EXPECT_FLOAT_EQ(Knot(1).y, 0.8f);
+    const Image after = RenderWindow(curve()->hGraph);
+    EXPECT_NE(before.pixels, after.pixels) << "the graph shows the knot where it is at the new time";
+    curve()->EndEdit();
+    GetCOREInterface()->SetTime(0);
+    EXPECT_FLOAT_EQ(Knot(1).y, 0.8f) << "a closed editor's curve no longer follows";
+}
+
 TEST_F(CurveEditorTest, ClickOnTheCurveAddsASelectedSmoothKnotThere) {
     Open();
     Click(Screen(0.5f, 0.5f));
