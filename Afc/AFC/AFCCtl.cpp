@@ -53,6 +53,7 @@ AFCCtl::~AFCCtl() {
     EndEdit();
     if (hToolTip) DestroyWindow(hToolTip);
     hToolTip = nullptr;
+    DetachSwatch();
     DeleteAllRefsFromMe();
     hasController = 0;
     controller = nullptr;
@@ -369,6 +370,8 @@ void AFCCtl::SetLimits(int xlo, int xhi, float ylo, float yhi) {
     yRangeLo = ylo;
     yRangeHi = yhi;
     if (hEditor) InvalidateRect(hEditor, nullptr, TRUE);
+    // The labels are drawn by the graph, a child the dialog's repaint leaves alone.
+    RepaintGraph();
 }
 
 void AFCCtl::Invalidate() {
@@ -383,14 +386,6 @@ void AFCCtl::NotifyStructureChanged() {
 
 void AFCCtl::RepaintGraph() {
     if (hGraph) InvalidateRect(hGraph, nullptr, FALSE);
-}
-
-void AFCCtl::EndEdit() {
-    if (!hEditor) return;
-    HWND editor = hEditor;
-    hEditor = nullptr;
-    hGraph = nullptr;
-    DestroyWindow(editor);
 }
 
 // --- Controller -----------------------------------------------------------

@@ -22,6 +22,7 @@
 class AFCControl;
 class ApcSource;
 class ICustEdit;
+class ICustButton;
 class PresetReader;
 
 // Most knots a curve holds.
@@ -197,8 +198,20 @@ public:
     // Deletes the clipboard's curve (the module does so at unload).
     static void ClearClipboard();
 
+    // The curve editor (CurveEditor.cpp). BeginEdit opens it unless it is
+    // open: a non-null title and formats replace the name and label formats;
+    // xa .. yb are the ranges the widest axis labels are measured over.
+    void BeginEdit(char* title, char* xFormatText, char* yFormatText, float xa, float xb, float ya, float yb);
     // Closes the editor window, if open.
     void EndEdit();
+
+    // The swatch button in the client's panel (CurveSwatch.cpp).
+    void SetPaintUI(HWND w);
+    // Image indices and size; the swatch draws from its own two lists.
+    void NBSetImage(HIMAGELIST list, int normal, int pressedImage, int disabled, int disabledPressed,
+                    int width, int height);
+    void ReleasePaintUI();
+    void SetTooltip(BOOL on, char* text);
 
     // Fields, in the order the family has always laid them out.
     int numKnots = 0;
@@ -239,8 +252,20 @@ public:
     int curTime = 0;
     HWND hEditor = nullptr;
     HWND hGraph = nullptr;
+    // Editor state (CurveEditor.cpp): the window rectangle kept from the last
+    // opening, the widest axis labels, the ranges they are measured over, the
+    // copy taken at BeginEdit, and the four image buttons with their lists.
+    RECT editorRect{0, 0, 0, 0};
+    int xLabelWidth = 0, yLabelWidth = 0;
+    float labelXa = 0.0f, labelXb = 1.0f, labelYa = 0.0f, labelYb = 1.0f;
+    AFCCtl* editCopy = nullptr;
+    ICustButton* editorButtons[4] = {};
+    HIMAGELIST editorButtonImages[4] = {};
 
 private:
+    // Unbinds the swatch window and frees its images when the curve goes
+    // without ReleasePaintUI.
+    void DetachSwatch();
     void Init(float x0, float x1, float y0, float y1);
     void Refresh(int t, Interval& valid, bool clampToLimits);
     // Reads knot i's block at t when its cache does not hold t.
