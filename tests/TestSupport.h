@@ -3,6 +3,7 @@
 // and small files in the test's temporary directory.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -48,6 +49,14 @@ public:
 private:
     bool closing_ = false;
 };
+
+// Where a test writes the screenshots of the windows it drove: the build
+// folder's screenshots/, made on first use.
+inline std::string ScreenshotPath(const char* name) {
+    const std::filesystem::path dir = std::filesystem::path(NIMBREL_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
 
 // A file name in the test's temporary directory.
 inline std::string TempPath(const std::string& name) {

@@ -3,6 +3,7 @@
 // knot menu answered through the responder; what the curve and the client's
 // panel end up with. Screenshots of the editor go to the build folder.
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,23 +22,11 @@ using namespace nimbrel::platform;
 
 namespace {
 
-constexpr int kSwatchId = 42;
-
 // A client plug-in's object: holds the curve as its reference.
-class Client : public ReferenceMaker {
-public:
-    explicit Client(AFCCtl* c) { MakeRefByID(FOREVER, 0, c); }
-    ~Client() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return i == 0 ? curve : nullptr; }
-    void SetReference(int i, RefTargetHandle r) override {
-        if (i == 0) curve = static_cast<AFCCtl*>(r);
-    }
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
-    AFCCtl* curve = nullptr;
-};
+using Client = testsupport::Holder<AFCCtl>;
+using testsupport::ScreenshotPath;
+
+constexpr int kSwatchId = 42;
 
 // The panel's private messages, as the client hears them.
 std::vector<UINT>* thePanelLog = nullptr;
@@ -58,12 +47,6 @@ void RegisterPanelClass() {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "TestSwatch";
     RegisterClassA(&wc);
-}
-
-std::string ScreenshotPath(const char* name) {
-    const std::filesystem::path dir = std::filesystem::path(NIMBREL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
 }
 
 struct KnotSpec {
@@ -102,7 +85,7 @@ protected:
         EXPECT_EQ(CountGdiObjects(), gdi_) << "GDI objects leaked";
     }
 
-    AFCCtl* curve() { return client_->curve; }
+    AFCCtl* curve() { return client_->target; }
 
     // Interior knots inserted at their places, types set on all knots.
     void Shape(const std::vector<KnotSpec>& interior, int endType = Corner) {

@@ -3,6 +3,7 @@
 // through the responder, the tooltip, the images of the three modes, and the
 // messages the panel hears.
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 using namespace nimbrel::platform;
 
 namespace {
+
+// A client plug-in's object: holds the curve as its reference.
+using Client = testsupport::Holder<AFCCtl>;
+using testsupport::ScreenshotPath;
 
 constexpr int kSwatchId = 42;
 
@@ -43,27 +48,6 @@ void RegisterClasses() {
     wc.lpszClassName = "TestSwatch";
     RegisterClassA(&wc);
 }
-
-std::string ScreenshotPath(const char* name) {
-    const std::filesystem::path dir = std::filesystem::path(NIMBREL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
-
-class Client : public ReferenceMaker {
-public:
-    explicit Client(AFCCtl* c) { MakeRefByID(FOREVER, 0, c); }
-    ~Client() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return i == 0 ? curve : nullptr; }
-    void SetReference(int i, RefTargetHandle r) override {
-        if (i == 0) curve = static_cast<AFCCtl*>(r);
-    }
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
-    AFCCtl* curve = nullptr;
-};
 
 class CurveSwatchTest : public ::testing::Test {
 protected:
@@ -103,7 +87,7 @@ protected:
         EXPECT_EQ(CountGdiObjects(), gdi_) << "GDI objects leaked";
         EXPECT_EQ(CountImageLists(), lists_) << "image lists leaked";
     }
-    AFCCtl* curve(int i = 0) { return client_[i]->curve; }
+    AFCCtl* curve(int i = 0) { return client_[i]->target; }
     POINT Centre(int i = 0) {
         RECT r;
         GetWindowRect(swatch_[i], &r);
