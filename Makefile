@@ -26,7 +26,7 @@ asan-test: bootstrap
 
 # Only the threaded tests run under ThreadSanitizer, so only they (and the
 # workbench, whose demo renders from several threads) are built.
-TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp))) nimbrel-workbench NimbrelDemoClient
+TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp tests/*/*thread*_test.cpp))) nimbrel-workbench NimbrelDemoClient
 
 tsan-test: bootstrap
 	@cmake --preset tsan >/dev/null
