@@ -50,6 +50,7 @@ private:
     bool closing_ = false;
 };
 
+#ifdef NIMBREL_BINARY_DIR
 // Where a test writes the screenshots of the windows it drove: the build
 // folder's screenshots/, made on first use.
 inline std::string ScreenshotPath(const char* name) {
@@ -57,6 +58,7 @@ inline std::string ScreenshotPath(const char* name) {
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }
+#endif
 
 // A file name in the test's temporary directory.
 inline std::string TempPath(const std::string& name) {
