@@ -174,6 +174,30 @@ TEST_F(ControllerStripTest, ALeftClickInParticleAgePressesAndReleasesButOpensNot
     EXPECT_TRUE(events_.empty());
 }
 
+TEST_F(ControllerStripTest, TheBevelSinksWhileTheButtonIsHeld) {
+    RECT r;
+    GetClientRect(strip_, &r);
+    const COLORREF highlight = GetCustSysColor(COLOR_BTNHIGHLIGHT), shadow = GetCustSysColor(COLOR_BTNSHADOW);
+    struct Edges {
+        COLORREF topLeft, bottomRight;
+    };
+    auto edges = [&] {
+        PaintPendingWindows();
+        HDC dc = GetDC(strip_);
+        const Edges e{GetPixel(dc, 0, 0), GetPixel(dc, r.right - 1, r.bottom - 1)};
+        ReleaseDC(strip_, dc);
+        return e;
+    };
+    SendMouseInput(WM_LBUTTONDOWN, CentreOf(strip_));
+    const Edges held = edges();
+    EXPECT_EQ(held.topLeft, shadow);
+    EXPECT_EQ(held.bottomRight, highlight);
+    SendMouseInput(WM_LBUTTONUP, CentreOf(strip_));
+    const Edges released = edges();
+    EXPECT_EQ(released.topLeft, highlight);
+    EXPECT_EQ(released.bottomRight, RGB(0, 0, 0));
+}
+
 TEST_F(ControllerStripTest, ADisabledStripIgnoresTheLeftButtonButKeepsItsMenu) {
     ctl()->mode = AFCMODE_VELOCITY;
     ctl()->SetEnabled(0);
