@@ -444,6 +444,11 @@ TEST_F(ControllerStripTest, TheHostsShortcutsAreOffWhileTheExpressionHasTheFocus
     PressKey(VK_TAB);
     EXPECT_NE(GetFocus(), GetDlgItem(dialog, kExprEdit));
     EXPECT_TRUE(ip->AcceleratorsEnabled());
+    // Closed while the text has the focus: the shortcuts come back.
+    ClickControl(dialog, kExprEdit);
+    EXPECT_FALSE(ip->AcceleratorsEnabled());
+    CloseWindowAsUser(dialog);
+    EXPECT_TRUE(ip->AcceleratorsEnabled());
 }
 
 TEST_F(ControllerStripTest, TheFunctionListShowsItsEntriesWithTabsAndDoubleBlanks) {
@@ -460,6 +465,10 @@ TEST_F(ControllerStripTest, TheFunctionListShowsItsEntriesWithTabsAndDoubleBlank
             SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
             entries.push_back(text);
         }
+        // Centred on the Expression dialog.
+        const POINT centre = CentreOf(q.dialog), ownerCentre = CentreOf(q.owner);
+        EXPECT_NEAR(centre.x, ownerCentre.x, 1);
+        EXPECT_NEAR(centre.y, ownerCentre.y, 1);
         EXPECT_TRUE(SaveWindowScreenshot(q.dialog, ScreenshotPath("controller_function_list.png").c_str()));
         ClickButton(GetDlgItem(q.dialog, IDOK));
     });
