@@ -535,6 +535,27 @@ TEST_F(ControllerStripTest, OwnersBindTheStripInTheirMode) {
     }
 }
 
+TEST_F(ControllerStripTest, AControllerSwappedUnderABoundStripLeavesNoIconsBehind) {
+    Holder<AFCCtl> curve(new AFCCtl());
+    curve->SetController();
+    curve->SetMode(1);
+    HWND strip = CreateWindowExA(0, "StripWindow", "", WS_CHILD | WS_VISIBLE, 40, 10, 20, 18, panel_, nullptr,
+                                 nullptr, nullptr);
+    curve->SetControllerUI(strip);
+    const std::size_t lists = CountImageLists();
+    Holder<AFCCtl> saved(new AFCCtl(curve.target));
+    saved->controller->mode = AFCMODE_VELOCITY;
+    curve->RestoreFromSaved(saved.target);
+    EXPECT_EQ(CountImageLists(), lists);
+    // The new controller owns the strip.
+    ASSERT_NE(curve->controller, nullptr);
+    EXPECT_EQ(curve->controller->strip, strip);
+    ClickAt(CentreOf(strip));
+    EXPECT_NE(curve->controller->velocityDialog, nullptr);
+    curve->controller->CloseDialogs();
+    curve->controller->ReleasePaintUI();
+}
+
 TEST_F(ControllerStripTest, ScreenshotsOfTheStripsAndTheInputDialogs) {
     // Five controllers, one per mode, enabled above and disabled below.
     HWND sheet = CreateWindowExA(0, "StripPanel", "Strips", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 170,
