@@ -356,6 +356,9 @@ TEST_F(ControllerStripTest, PickObjectSetsTheObjectAndTheLabelAndRemoveClearsThe
     ClickControl(dialog, kPick);
     EXPECT_EQ(ip->GetCurPickMode(), ctl());
     EXPECT_EQ(ctl()->pickButton->IsChecked(), 1) << "on while picking";
+    PaintPendingWindows();
+    EXPECT_TRUE(
+        SaveWindowScreenshot(dialog, ScreenshotPath("controller_object_distance_picking.png").c_str()));
     ip->SetNodeUnderCursor(node);
     ip->SimulatePick(nullptr, IPoint2{5, 5});
     EXPECT_EQ(ip->GetCurPickMode(), nullptr);
