@@ -161,9 +161,8 @@ void OnRButtonUp(HWND w, AFCControl* c, WPARAM wp, LPARAM lp) {
     } else if (command == kMenuPaste) {
         c->Paste();
     }
-    // The controller may have been deleted by the client meanwhile only if it
-    // unbound the strip; the parent hears of every use of the menu.
-    if (IsWindow(w)) SendMessage(GetParent(w), AFCCONTROL_CHANGED_MSG, wp, lp);
+    // Every use of the menu, a dismissed one included.
+    SendMessage(GetParent(w), AFCCONTROL_CHANGED_MSG, wp, lp);
 }
 
 void OnEnable(HWND w, AFCControl* c) {
@@ -447,7 +446,8 @@ HWND OpenRangeDialog(AFCControl* c, const RangeDialog& r) {
     HWND dialog =
         CreateDialogParam(hInstance, MAKEINTRESOURCE(r.templateId), c->strip, RangeDialogProc, LPARAM(c));
     if (!dialog) return nullptr;
-    // The procedure finds its table row through the window the controller holds.
+    // Bound here rather than at WM_INITDIALOG: the procedure finds its row of
+    // the table through the window the controller holds, stored by this call.
     OnRangeInit(dialog, c, r);
     PlaceBelowStrip(dialog, c->strip);
     ShowWindow(dialog, SW_SHOW);
