@@ -433,13 +433,6 @@ TEST_F(AFCControlTest, CopyConstructorTakesSettingsButNotTheOwnersFlag) {
 
 // --- Strip binding ---------------------------------------------------------------
 
-std::vector<std::pair<UINT, WPARAM>> stripLog;
-
-LRESULT CALLBACK StripLogProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_ENABLE) stripLog.push_back({m, wp});
-    return DefWindowProcA(w, m, wp, lp);
-}
-
 HWND MakeWindow(const char* cls, HWND parent) {
     return CreateWindowExA(0, cls, "", parent ? WS_CHILD : 0, 0, 0, 20, 20, parent, nullptr, nullptr,
                            nullptr);
@@ -447,10 +440,9 @@ HWND MakeWindow(const char* cls, HWND parent) {
 
 TEST_F(AFCControlTest, SetEnabledTellsTheStripAndClosesDialogsWhenOff) {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = StripLogProc;
+    wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "AFCControlTestStrip";
     RegisterClassA(&wc);
-    stripLog.clear();
 
     ctl->SetEnabled(1); // no strip bound: only the flag
     EXPECT_EQ(ctl->enabled, 1);
@@ -462,15 +454,19 @@ TEST_F(AFCControlTest, SetEnabledTellsTheStripAndClosesDialogsWhenOff) {
     ctl->expressionDialog = MakeWindow("AFCControlTestStrip", strip);
     HWND velocity = ctl->velocityDialog;
 
+    // The strip's own procedure hears the enable message and takes the frame
+    // that matches (normal 0, disabled 2).
+    ctl->currentFrame = 7;
     ctl->SetEnabled(1);
+    EXPECT_EQ(ctl->currentFrame, 0);
     EXPECT_TRUE(IsWindow(velocity)); // on: dialogs stay
     ctl->SetEnabled(0);
+    EXPECT_EQ(ctl->currentFrame, 2);
     EXPECT_EQ(ctl->enabled, 0);
     EXPECT_FALSE(IsWindow(velocity));
     EXPECT_EQ(ctl->velocityDialog, nullptr);
     EXPECT_EQ(ctl->expressionDialog, nullptr);
-    const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_ENABLE, 1}, {WM_ENABLE, 0}};
-    EXPECT_EQ(stripLog, expected);
+    ctl->ReleasePaintUI();
     nimbrel::platform::DestroyAllWindows();
 }
 

@@ -160,6 +160,9 @@ AFCControl::~AFCControl() {
     gClipboard.Forget(this);
     UnbindStrip();
     CloseDialogs();
+    // An owner that swaps its controller under a bound strip (restore from
+    // saved) deletes the old one without releasing its icons.
+    ReleasePaintUI();
     DeleteAllRefsFromMe();
     object = nullptr;
     expr.deleteAllVars();
