@@ -1,5 +1,6 @@
 // Gradient model: keys, range, mode, controller, editing and evaluation.
 #include "Gradient/GradCtl.h"
+#include "Gradient/GradEditor.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -67,6 +68,11 @@ GradCtl::~GradCtl() {
     if (timeRegistered_) GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback_);
     timeRegistered_ = false;
     EndEdit();
+    // The picker edits no key of a gradient that is gone.
+    if (TheGradPicker().gradient == this) {
+        CloseGradPicker();
+        TheGradPicker().gradient = nullptr;
+    }
     if (hTooltip && IsWindow(hTooltip)) DestroyWindow(hTooltip);
     hTooltip = nullptr;
     DeleteAllRefsFromMe();
@@ -129,6 +135,7 @@ RefResult GradCtl::NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessa
 void GradCtl::SetMode(int m) {
     mode = m;
     if (m == GRAD_KEYLESS) EndEdit();
+    if (m != GRAD_KEYLESS) CloseGradPicker();
     if (controller) controller->SetEnabled(m);
     if (hPaint && IsWindow(hPaint)) InvalidateRect(hPaint, nullptr, TRUE);
 }
@@ -226,6 +233,19 @@ void GradCtl::DropKeys() {
 }
 
 void GradCtl::Reset() {
+    ResetKeys();
+    if (controller) {
+        controller->SetEnabled(mode);
+        controller->mode = AFCMODE_AGE;
+        controller->Reset();
+    }
+}
+
+void ResetGradientKeys(GradCtl* g) {
+    g->ResetKeys();
+}
+
+void GradCtl::ResetKeys() {
     table_.Assign({new GradKey(0.0f, resetCol[0]), new GradKey(1.0f, resetCol[1])});
     TableChanged();
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
@@ -233,11 +253,6 @@ void GradCtl::Reset() {
     sel.SetSize(count);
     ivalid.SetEmpty();
     Update(lastTime);
-    if (controller) {
-        controller->SetEnabled(mode);
-        controller->mode = AFCMODE_AGE;
-        controller->Reset();
-    }
 }
 
 void GradCtl::SetResetCol(Color a, Color b) {

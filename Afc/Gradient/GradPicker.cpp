@@ -1,0 +1,48 @@
+// The process-wide colour picker of the gradient editors and the callback
+// that writes the picked colour to one key live.
+#include "Gradient/GradEditor.h"
+#include "ModuleServices.h"
+#include "platform/Windows.h"
+
+GradPickerCallback& TheGradPicker() {
+    static GradPickerCallback callback;
+    return callback;
+}
+
+void GradPickerCallback::ColorChanged(DWORD color, BOOL) {
+    if (!gradient) return;
+    const Color c(float(GetRValue(color)) / 255.0f, float(GetGValue(color)) / 255.0f,
+                  float(GetBValue(color)) / 255.0f);
+    gradient->SetKeyY(gradient->lastTime, key, c);
+    gradient->Update(gradient->lastTime);
+    SetGradStatus(gradient);
+}
+
+void GradPickerCallback::ButtonUp(BOOL accept) {
+    if (!accept || !window || !IsWindow(window)) return;
+    if (HWND parent = GetParent(window)) SendMessage(parent, GRAD_CHANGED_MSG, 0, 0);
+}
+
+void GradPickerCallback::BeingDestroyed(IPoint2) {
+    picker = nullptr;
+}
+
+DWORD PackPickerColor(Color c) {
+    auto channel = [](float v) { return BYTE(int(v * 255.0f + 0.5f)); };
+    return RGB(channel(c.r), channel(c.g), channel(c.b));
+}
+
+void OpenGradPicker(GradCtl* g, int key, HWND owner) {
+    GradPickerCallback& cb = TheGradPicker();
+    if (cb.picker || key < 0 || key >= g->count || !g->keys[key]) return;
+    cb.gradient = g;
+    cb.key = key;
+    cb.window = g->hPaint;
+    cb.picker = CreateColorPicker(owner, PackPickerColor(g->keys[key]->color), nullptr, &cb, "Key Color");
+}
+
+void CloseGradPicker() {
+    GradPickerCallback& cb = TheGradPicker();
+    if (cb.picker) cb.picker->Destroy();
+    cb.picker = nullptr;
+}
