@@ -178,7 +178,9 @@ void OnLButtonDown(HWND w, GradCtl* g, WPARAM wp, LPARAM lp) {
     } else {
         SetCapture(w);
         d.kind = kKeyMove;
-        if (!g->sel[k]) SelectOnly(g, k);
+        // A press with a modifier leaves the selection to the release, which
+        // toggles the key; only a plain press picks the key alone.
+        if (!g->sel[k] && (wp & ~WPARAM(MK_LBUTTON)) == 0) SelectOnly(g, k);
         NotifySwatchParent(g, GRAD_KEYPICKED_MSG, wp, lp);
         GradPickerCallback& cb = TheGradPicker();
         cb.key = k;
