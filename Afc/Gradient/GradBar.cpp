@@ -33,9 +33,11 @@ struct BarDrag {
     DragSession<GradCtl> backup;
 };
 
+// Never destroyed, like the picker: no gradient is deleted by a static
+// destructor whose order nothing fixes.
 BarDrag& TheDrag() {
-    static BarDrag drag;
-    return drag;
+    static BarDrag* drag = new BarDrag;
+    return *drag;
 }
 
 // The key colour clipboard: empty while its red is below 0.

@@ -4,9 +4,11 @@
 #include "ModuleServices.h"
 #include "platform/Windows.h"
 
+// Never destroyed: gradients still alive while static objects go (a held
+// clipboard copy) ask it whether it edits them.
 GradPickerCallback& TheGradPicker() {
-    static GradPickerCallback callback;
-    return callback;
+    static GradPickerCallback* callback = new GradPickerCallback;
+    return *callback;
 }
 
 void GradPickerCallback::ColorChanged(DWORD color, BOOL) {
