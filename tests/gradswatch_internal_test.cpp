@@ -325,4 +325,22 @@ TEST_F(GradSwatchTest, BindingOpeningAndReleasingLeakNothing) {
     grad()->SetPaintUI(swatch_);
 }
 
+TEST_F(GradSwatchTest, ASwatchThatOutlivesItsGradientStaysQuiet) {
+    HWND other = CreateWindowExA(0, "GradSwatchWindow", "", WS_CHILD | WS_VISIBLE, 10, 50, 100, 20, panel_,
+                                 nullptr, nullptr, nullptr);
+    GradCtl* g = new GradCtl();
+    g->SetPaintUI(other);
+    g->DeleteThis();
+    InvalidateRect(other, nullptr, TRUE);
+    PaintPendingWindows();
+    RECT r;
+    GetWindowRect(other, &r);
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    SendMouseInput(WM_MOUSEMOVE, middle);
+    SendMouseInput(WM_LBUTTONDOWN, middle);
+    SendMouseInput(WM_LBUTTONUP, middle);
+    EXPECT_EQ(TheGradPicker().picker, nullptr);
+    DestroyWindow(other);
+}
+
 } // namespace

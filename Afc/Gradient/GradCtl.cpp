@@ -75,6 +75,11 @@ GradCtl::~GradCtl() {
     }
     if (hTooltip && IsWindow(hTooltip)) DestroyWindow(hTooltip);
     hTooltip = nullptr;
+    // A swatch window that outlives its gradient paints nothing rather than
+    // reading a deleted one.
+    if (hPaint && IsWindow(hPaint) && GetWindowLongPtr(hPaint, GWLP_USERDATA) == LONG_PTR(this))
+        SetWindowLongPtr(hPaint, GWLP_USERDATA, 0);
+    hPaint = nullptr;
     DeleteAllRefsFromMe();
     hasController = 0;
     sel.SetSize(0);
