@@ -1,6 +1,5 @@
 // Gradient model: keys, range, mode, controller, editing and evaluation.
 #include "Gradient/GradCtl.h"
-#include "Gradient/GradEditor.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -68,11 +67,7 @@ GradCtl::~GradCtl() {
     if (timeRegistered_) GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback_);
     timeRegistered_ = false;
     EndEdit();
-    // The picker edits no key of a gradient that is gone.
-    if (TheGradPicker().gradient == this) {
-        CloseGradPicker();
-        TheGradPicker().gradient = nullptr;
-    }
+    ForgetPicker(this);
     if (hTooltip && IsWindow(hTooltip)) DestroyWindow(hTooltip);
     hTooltip = nullptr;
     // A swatch window that outlives its gradient paints nothing rather than
@@ -136,14 +131,6 @@ RefResult GradCtl::NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessa
 
 // ---------------------------------------------------------------------------
 // Mode and controller
-
-void GradCtl::SetMode(int m) {
-    mode = m;
-    if (m == GRAD_KEYLESS) EndEdit();
-    if (m != GRAD_KEYLESS) CloseGradPicker();
-    if (controller) controller->SetEnabled(m);
-    if (hPaint && IsWindow(hPaint)) InvalidateRect(hPaint, nullptr, TRUE);
-}
 
 float GradCtl::GetControllerValue(int t, float v, ApcSource* src, int index, Point3 vel, float emitterDist,
                                   Point3 localPos) {

@@ -313,6 +313,9 @@ private:
     void ReplaceKeys(const std::vector<GradKey*>& fresh);
     // The clipboard holds no pointer to a deleted gradient.
     static void ForgetClipboard(const GradCtl* dying);
+    // The colour picker forgets a gradient being deleted (closed when it
+    // edited one of its keys).
+    static void ForgetPicker(const GradCtl* dying);
     // The cached positions do not decrease along the table.
     bool KeysInOrder() const;
 

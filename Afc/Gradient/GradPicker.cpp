@@ -1,5 +1,6 @@
 // The process-wide colour picker of the gradient editors and the callback
 // that writes the picked colour to one key live.
+#include "Controller/AFCControl.h"
 #include "Gradient/GradEditor.h"
 #include "ModuleServices.h"
 #include "platform/Windows.h"
@@ -47,4 +48,21 @@ void CloseGradPicker() {
     GradPickerCallback& cb = TheGradPicker();
     if (cb.picker) cb.picker->Destroy();
     cb.picker = nullptr;
+}
+
+// The picker edits no key of a gradient that is gone.
+void GradCtl::ForgetPicker(const GradCtl* dying) {
+    GradPickerCallback& cb = TheGradPicker();
+    if (cb.gradient != dying) return;
+    CloseGradPicker();
+    cb.gradient = nullptr;
+}
+
+// The mode; leaving keyless mode closes the picker its swatch opened.
+void GradCtl::SetMode(int m) {
+    mode = m;
+    if (m == GRAD_KEYLESS) EndEdit();
+    if (m != GRAD_KEYLESS) CloseGradPicker();
+    if (controller) controller->SetEnabled(m);
+    if (hPaint && IsWindow(hPaint)) InvalidateRect(hPaint, nullptr, TRUE);
 }
