@@ -330,6 +330,30 @@ TEST_F(GradEditorTest, ARubberBandReplacesTheSelectionAndWithCtrlToggles) {
     EXPECT_EQ(Selected(), std::vector<int>{2});
 }
 
+TEST_F(GradEditorTest, MarkersShowSelectionAndAnimationKeys) {
+    Shape();
+    Open();
+    Click(KeyPoint(1));
+    AnimateOn();
+    GetCOREInterface()->SetTime(160);
+    grad()->SetKeyY(160, 2, Color(0.0f, 0.5f, 0.0f));
+    grad()->Update(160);
+    AnimateOff();
+    const Image image = BarShot("gradient_bar_markers.png");
+    RECT client;
+    GetClientRect(grad()->hBar, &client);
+    const int base = client.bottom - 1, y = base - 4;
+    const float w = float(grad()->barRect.right - grad()->barRect.left);
+    auto mx = [&](int k) { return int(grad()->keys[k]->x * w + 4.0f); };
+    EXPECT_EQ(image.At(mx(1), y), 0x69FF69u);     // selected fill
+    EXPECT_EQ(image.At(mx(1) + 4, y), 0x000000u); // right edge of a key without animation
+    EXPECT_EQ(image.At(mx(2) - 4, y), 0xCC5A78u); // the animated key's whole outline
+    EXPECT_EQ(image.At(mx(2) + 4, y), 0xCC5A78u);
+    EXPECT_EQ(image.At(mx(2), y), (unsigned(GetRValue(GetSysColor(COLOR_BTNFACE))) << 16) |
+                                      (unsigned(GetGValue(GetSysColor(COLOR_BTNFACE))) << 8) |
+                                      GetBValue(GetSysColor(COLOR_BTNFACE)));
+}
+
 TEST_F(GradEditorTest, TheKeyMenuGreysDeleteOnEndKeysAndPasteUntilACopy) {
     Shape();
     Open();
@@ -343,6 +367,7 @@ TEST_F(GradEditorTest, TheKeyMenuGreysDeleteOnEndKeysAndPasteUntilACopy) {
     EXPECT_EQ(items[2].text, "Copy");
     EXPECT_EQ(items[3].text, "Paste");
     EXPECT_EQ(items[5].text, "Delete");
+    EXPECT_TRUE(items[3].greyed); // no key colour copied yet
     EXPECT_TRUE(items[5].greyed);
     RightClick(KeyPoint(3));
     EXPECT_TRUE(responder.popupMenus[1].items[5].greyed);
