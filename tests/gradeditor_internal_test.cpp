@@ -427,6 +427,11 @@ TEST_F(GradEditorTest, SpinnersShowOnlyInTcbAndChangeEverySelectedKey) {
     EXPECT_EQ(grad()->spinners[0]->GetFVal(), 0.0f);
     Click(KeyPoint(1));
     EXPECT_NEAR(grad()->spinners[0]->GetFVal(), 0.15f, 1e-5f);
+    // Ease to stops at its upper limit, 1.
+    GetWindowRect(GetDlgItem(dialog, kGradSpinners[3].spinner), &r);
+    for (int i = 0; i < 25; ++i) Click(POINT{(r.left + r.right) / 2, r.top + 2});
+    EXPECT_EQ(grad()->spinners[3]->GetFVal(), 1.0f);
+    EXPECT_NEAR(grad()->keys[1]->easeTo, 1.0f, 1e-6f);
     EditorShot("gradient_editor_tcb.png");
     ChooseListItem(GetDlgItem(dialog, IDC_GRAD_MODE), 0);
     EXPECT_EQ(grad()->GetMode(), GRAD_LINEAR);
