@@ -67,8 +67,14 @@ GradCtl::~GradCtl() {
     if (timeRegistered_) GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback_);
     timeRegistered_ = false;
     EndEdit();
+    ForgetPicker(this);
     if (hTooltip && IsWindow(hTooltip)) DestroyWindow(hTooltip);
     hTooltip = nullptr;
+    // A swatch window that outlives its gradient paints nothing rather than
+    // reading a deleted one.
+    if (hPaint && IsWindow(hPaint) && GetWindowLongPtr(hPaint, GWLP_USERDATA) == LONG_PTR(this))
+        SetWindowLongPtr(hPaint, GWLP_USERDATA, 0);
+    hPaint = nullptr;
     DeleteAllRefsFromMe();
     hasController = 0;
     sel.SetSize(0);
@@ -125,13 +131,6 @@ RefResult GradCtl::NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessa
 
 // ---------------------------------------------------------------------------
 // Mode and controller
-
-void GradCtl::SetMode(int m) {
-    mode = m;
-    if (m == GRAD_KEYLESS) EndEdit();
-    if (controller) controller->SetEnabled(m);
-    if (hPaint && IsWindow(hPaint)) InvalidateRect(hPaint, nullptr, TRUE);
-}
 
 float GradCtl::GetControllerValue(int t, float v, ApcSource* src, int index, Point3 vel, float emitterDist,
                                   Point3 localPos) {
@@ -226,6 +225,19 @@ void GradCtl::DropKeys() {
 }
 
 void GradCtl::Reset() {
+    ResetKeys();
+    if (controller) {
+        controller->SetEnabled(mode);
+        controller->mode = AFCMODE_AGE;
+        controller->Reset();
+    }
+}
+
+void ResetGradientKeys(GradCtl* g) {
+    g->ResetKeys();
+}
+
+void GradCtl::ResetKeys() {
     table_.Assign({new GradKey(0.0f, resetCol[0]), new GradKey(1.0f, resetCol[1])});
     TableChanged();
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
@@ -233,11 +245,6 @@ void GradCtl::Reset() {
     sel.SetSize(count);
     ivalid.SetEmpty();
     Update(lastTime);
-    if (controller) {
-        controller->SetEnabled(mode);
-        controller->mode = AFCMODE_AGE;
-        controller->Reset();
-    }
 }
 
 void GradCtl::SetResetCol(Color a, Color b) {

@@ -33,6 +33,7 @@
 #include <vector>
 #include "Common/KeyTable.h"
 #include "Gradient/GradKey.h"
+#include "host/Box3.h"
 #include "host/Core.h"
 #include "host/Point3.h"
 #include "host/Reference.h"
@@ -168,9 +169,26 @@ public:
     // Deletes the clipboard's gradient (the module does so at unload).
     static void ClearClipboard();
 
-    // Editor (windows are bound by the editor; the model only repaints them).
+    // Reads a gradient file chosen in the open dialog, whose preview shows
+    // the selected file. TRUE when the gradient took a file.
+    BOOL LoadGrad();
+
+    // Editor. SetPaintUI binds the client's swatch window (its parent hears
+    // the change messages); a click opens the edit dialog, or the colour
+    // picker on key 0 in keyless mode.
+    void SetPaintUI(HWND w);
+    void ReleasePaintUI();
+    // Paints the swatch over box (right and bottom inclusive).
+    void PaintUI(HDC hdc, Box2 box, int enabled);
+    // Opens the edit dialog; non-null arguments replace the name and the two
+    // label formats.
+    void BeginEdit(char* title, char* labelFormat1, char* labelFormat2);
     void EndEdit();
+    void SetTooltip(int on, char* text);
     void InvalidateBar();
+    // The track view's row: the gradient over 0 to 3000 ticks.
+    int PaintTrack(HDC hdc, const RECT& rcTrack, const RECT& rcPaint, float zoom, int scroll,
+                   DWORD flags) override;
 
     // Host protocol.
     void GetClassName(CStr& s) override;
@@ -281,6 +299,9 @@ private:
     static float OutsideFraction(const Segment& g, float u);
     __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
     void DropKeys();
+    // Reset's keys and selection, without the controller's reset.
+    void ResetKeys();
+    friend void ResetGradientKeys(GradCtl* g);
     void StructureChanged();
     void TableChanged() {
         evalDirty_ = true;
@@ -292,6 +313,9 @@ private:
     void ReplaceKeys(const std::vector<GradKey*>& fresh);
     // The clipboard holds no pointer to a deleted gradient.
     static void ForgetClipboard(const GradCtl* dying);
+    // The colour picker forgets a gradient being deleted (closed when it
+    // edited one of its keys).
+    static void ForgetPicker(const GradCtl* dying);
     // The cached positions do not decrease along the table.
     bool KeysInOrder() const;
 

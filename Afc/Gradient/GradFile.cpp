@@ -8,6 +8,7 @@
 #include <vector>
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
+#include "Gradient/GradEditor.h"
 #include "ModuleServices.h"
 #include "host/ChunkValues.h"
 #include "platform/MessageBox.h"
@@ -254,7 +255,10 @@ BOOL GradCtl::SaveGrad(char* fileName) {
 
 BOOL GradCtl::SaveGrad(const char* fileName) {
     // Without a name the editor's save dialog asks for one.
-    if (!fileName) return FALSE;
+    if (!fileName) {
+        if (!AskGradSaveName(this)) return FALSE;
+        fileName = GradSaveName();
+    }
     Update(GetCOREInterface()->GetTime());
 
     std::vector<unsigned char> out;

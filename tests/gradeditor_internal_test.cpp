@@ -1,0 +1,481 @@
+// The gradient's edit dialog driven as a user drives it: mouse input at
+// screen points over the bar (picks, drags, rubber bands, clicks that add a
+// key, right-click cancel, double click), the list and the spinners, the bar
+// menus answered through the responder; what the gradient and the client's
+// panel end up with. Screenshots of the editor go to the build folder.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "Gradient/GradCtl.h"
+#include "Gradient/GradEditor.h"
+#include "host/Core.h"
+#include "host/CustomControls.h"
+#include "platform/Embedding.h"
+#include "platform/Headless.h"
+#include "platform/Responder.h"
+#include "platform/Windows.h"
+
+using namespace nimbrel::platform;
+
+namespace {
+
+std::vector<UINT>* thePanelLog = nullptr;
+
+LRESULT CALLBACK PanelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m >= 0x496 && m <= 0x498 && thePanelLog) thePanelLog->push_back(m);
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+void RegisterClasses() {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(GetModuleHandleA(nullptr), "GradEdPanel", &wc)) return;
+    wc.lpfnWndProc = PanelProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+    wc.lpszClassName = "GradEdPanel";
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "GradEdSwatch";
+    RegisterClassA(&wc);
+}
+
+std::string ScreenshotPath(const char* name) {
+    const std::filesystem::path dir = std::filesystem::path(NIMBREL_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+class Client : public ReferenceMaker {
+public:
+    explicit Client(GradCtl* g) { MakeRefByID(FOREVER, 0, g); }
+    ~Client() override { DeleteAllRefsFromMe(); }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int i) override { return i == 0 ? grad : nullptr; }
+    void SetReference(int i, RefTargetHandle r) override {
+        if (i == 0) grad = static_cast<GradCtl*>(r);
+    }
+    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    GradCtl* grad = nullptr;
+};
+
+class GradEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetInputState();
+        RegisterClasses();
+        windows_ = CountWindows();
+        gdi_ = CountGdiObjects();
+        main_ = CreateWindowExA(0, "Static", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                                nullptr, nullptr, nullptr, nullptr);
+        GetCOREInterface()->SetMainWindow(main_);
+        GetCOREInterface()->SetTime(0);
+        panel_ = CreateWindowExA(0, "GradEdPanel", "Panel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 1000, 700, 220,
+                                 100, nullptr, nullptr, nullptr, nullptr);
+        swatch_ = CreateWindowExA(0, "GradEdSwatch", "", WS_CHILD | WS_VISIBLE, 10, 10, 150, 20, panel_,
+                                  HMENU(UINT_PTR(42)), nullptr, nullptr);
+        client_ = new Client(
+            new GradCtl(0.0f, 1.0f, Color(0.1234f, 0.2345f, 0.8765f), Color(0.9876f, 0.8642f, 0.1357f)));
+        grad()->SetPaintUI(swatch_);
+        thePanelLog = &log_;
+        // Presses are spaced out so that none becomes a double click by accident.
+        UseFixedClock(true);
+    }
+    void TearDown() override {
+        thePanelLog = nullptr;
+        CloseGradPicker();
+        grad()->ReleasePaintUI();
+        delete client_;
+        DestroyWindow(panel_);
+        DestroyWindow(main_);
+        GetCOREInterface()->SetMainWindow(nullptr);
+        UseFixedClock(false);
+        ResetInputState();
+        EXPECT_EQ(CountWindows(), windows_) << "windows leaked";
+        EXPECT_EQ(CountGdiObjects(), gdi_) << "GDI objects leaked";
+    }
+    GradCtl* grad() { return client_->grad; }
+    void Open() {
+        grad()->BeginEdit(nullptr, nullptr, nullptr);
+        ASSERT_NE(grad()->hDlg, nullptr);
+        PaintPendingWindows();
+    }
+    // Two interior keys, at 0.3 and 0.6.
+    void Shape() {
+        grad()->AddKey(0.3f, Color(1.0f, 0.0f, 0.0f));
+        grad()->AddKey(0.6f, Color(0.0f, 1.0f, 0.0f));
+        grad()->Update(0);
+    }
+    // A gradient position as a screen point over the bar (on its marker column).
+    POINT At(float pos) {
+        const RECT& b = grad()->barRect;
+        POINT p{int(std::floor(pos * float(b.right - b.left) + float(b.left) + 0.5f)),
+                (b.top + b.bottom) / 2};
+        ClientToScreen(grad()->hBar, &p);
+        return p;
+    }
+    POINT KeyPoint(int k) { return At(grad()->keys[k]->x); }
+    static POINT Offset(POINT p, int dx) { return POINT{p.x + dx, p.y}; }
+    void Click(POINT p) {
+        AdvanceTime(1000);
+        SendMouseInput(WM_MOUSEMOVE, p);
+        SendMouseInput(WM_LBUTTONDOWN, p);
+        SendMouseInput(WM_LBUTTONUP, p);
+    }
+    void RightClick(POINT p) {
+        SendMouseInput(WM_MOUSEMOVE, p);
+        SendMouseInput(WM_RBUTTONDOWN, p);
+        SendMouseInput(WM_RBUTTONUP, p);
+    }
+    void Drag(POINT from, POINT to) {
+        AdvanceTime(1000);
+        SendMouseInput(WM_MOUSEMOVE, from);
+        SendMouseInput(WM_LBUTTONDOWN, from);
+        SendMouseInput(WM_MOUSEMOVE, Offset(from, (to.x - from.x) / 2));
+        SendMouseInput(WM_MOUSEMOVE, to);
+        SendMouseInput(WM_LBUTTONUP, to);
+    }
+    // Shift held: a click toggles.
+    void ShiftClick(POINT p) {
+        HoldKey(VK_SHIFT, true);
+        Click(p);
+        HoldKey(VK_SHIFT, false);
+    }
+    std::vector<int> Selected() {
+        std::vector<int> s;
+        for (int i = 0; i < grad()->count; ++i)
+            if (grad()->sel[i]) s.push_back(i);
+        return s;
+    }
+    std::string Text(int id) {
+        char text[128] = {};
+        GetDlgItemTextA(grad()->hDlg, id, text, sizeof text);
+        return text;
+    }
+    Image BarShot(const char* name) {
+        PaintPendingWindows();
+        const Image image = RenderWindow(grad()->hBar);
+        if (name) {
+            EXPECT_TRUE(WritePng(image, ScreenshotPath(name).c_str()));
+        }
+        return image;
+    }
+    void EditorShot(const char* name) {
+        PaintPendingWindows();
+        EXPECT_TRUE(WritePng(RenderWindow(grad()->hDlg), ScreenshotPath(name).c_str()));
+    }
+
+    HWND main_ = nullptr, panel_ = nullptr, swatch_ = nullptr;
+    Client* client_ = nullptr;
+    std::vector<UINT> log_;
+    std::size_t windows_ = 0, gdi_ = 0;
+};
+
+TEST_F(GradEditorTest, TheDialogLaysOutItsControlsAndKeepsItsPlace) {
+    char title[] = "Particle Colour";
+    grad()->BeginEdit(title, nullptr, nullptr);
+    HWND dialog = grad()->hDlg;
+    ASSERT_NE(dialog, nullptr);
+    char shown[64] = {};
+    GetWindowTextA(dialog, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Particle Colour");
+    ResizeWindowAsUser(dialog, 300, 60);
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    EXPECT_EQ(frame.right - frame.left, 530);
+    EXPECT_EQ(frame.bottom - frame.top, 110);
+    ResizeWindowAsUser(dialog, 700, 200);
+    RECT client, bar;
+    GetClientRect(dialog, &client);
+    GetWindowRect(grad()->hBar, &bar);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&bar), 2);
+    EXPECT_EQ(bar.left, 5);
+    EXPECT_EQ(bar.top, 25);
+    EXPECT_EQ(bar.right - bar.left, client.right - 15);
+    EXPECT_EQ(bar.bottom - bar.top, client.bottom - 50);
+    RECT barClient;
+    GetClientRect(grad()->hBar, &barClient);
+    EXPECT_EQ(grad()->barRect.left, 3);
+    EXPECT_EQ(grad()->barRect.right, barClient.right - 3);
+    RECT list;
+    GetWindowRect(GetDlgItem(dialog, IDC_GRAD_MODE), &list);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&list), 2);
+    EXPECT_EQ(list.left, 5);
+    EXPECT_EQ(list.top, client.bottom - 22);
+    RECT info;
+    GetWindowRect(GetDlgItem(dialog, IDC_GRAD_KEYINFO), &info);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&info), 2);
+    EXPECT_EQ(info.left, client.right - 200);
+    // Closed with the close box and reopened: the same place and size.
+    GetWindowRect(dialog, &frame);
+    CloseWindowAsUser(dialog);
+    EXPECT_EQ(grad()->hDlg, nullptr);
+    grad()->BeginEdit(nullptr, nullptr, nullptr);
+    RECT again;
+    GetWindowRect(grad()->hDlg, &again);
+    EXPECT_EQ(again.left, frame.left);
+    EXPECT_EQ(again.right, frame.right);
+    EXPECT_EQ(again.bottom, frame.bottom);
+}
+
+TEST_F(GradEditorTest, AClickOnAnEmptySpotAddsAKeyThatLeavesTheBarAsItWas) {
+    Open();
+    const Image before = BarShot("gradient_bar_before.png");
+    const POINT spot = At(0.37f);
+    Click(spot);
+    ASSERT_EQ(grad()->count, 3);
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    EXPECT_TRUE(log_.empty()); // a click on the bar's empty part tells the panel nothing
+    const Image after = BarShot("gradient_bar_after.png");
+    // The bar's colours, above the key markers, are the same pixel for pixel.
+    const RECT& b = grad()->barRect;
+    int differing = 0;
+    for (int y = b.top; y < b.bottom - 12; ++y)
+        for (int x = b.left; x <= b.right; ++x) {
+            if (before.At(x, y) != after.At(x, y) && differing++ < 5)
+                ADD_FAILURE() << x << "," << y << " " << std::hex << before.At(x, y) << " " << after.At(x, y);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(Text(IDC_GRAD_KEYNUM), "Key # 1  ");
+    EXPECT_EQ(Text(IDC_GRAD_KEYINFO).rfind("Color=(", 0), 0u);
+}
+
+TEST_F(GradEditorTest, NoKeyIsAddedToAFullTable) {
+    for (int i = 1; i < GRAD_MAX_KEYS - 1; ++i) grad()->AddKey(float(i) / 200.0f, Color(0.5f, 0.5f, 0.5f));
+    grad()->Update(0);
+    Open();
+    ASSERT_EQ(grad()->count, GRAD_MAX_KEYS);
+    Click(At(0.8f));
+    EXPECT_EQ(grad()->count, GRAD_MAX_KEYS);
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(GradEditorTest, ClicksOnKeysPickAndToggle) {
+    Shape();
+    Open();
+    Click(KeyPoint(1));
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    EXPECT_EQ(log_, (std::vector<UINT>{0x497, 0x496}));
+    ShiftClick(KeyPoint(2));
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+    ShiftClick(KeyPoint(1));
+    EXPECT_EQ(Selected(), std::vector<int>{2});
+    EXPECT_EQ(Text(IDC_GRAD_KEYNUM), "Key # 2  ");
+    EXPECT_EQ(Text(IDC_GRAD_KEYINFO), "Color=(0.0,255.0,0.0)  Pos=60.00");
+    ShiftClick(KeyPoint(0));
+    EXPECT_EQ(Text(IDC_GRAD_KEYNUM), "- ");
+    EXPECT_EQ(Text(IDC_GRAD_KEYINFO), "- -");
+}
+
+TEST_F(GradEditorTest, DraggingASelectedGroupMovesTheInteriorKeysAndTheEndsStay) {
+    Shape();
+    Open();
+    Click(KeyPoint(1));
+    ShiftClick(KeyPoint(2));
+    ShiftClick(KeyPoint(0));
+    ASSERT_EQ(Selected(), (std::vector<int>{0, 1, 2}));
+    const float width = float(grad()->barRect.right - grad()->barRect.left);
+    log_.clear();
+    Drag(KeyPoint(1), Offset(KeyPoint(1), 40));
+    const float moved = 40.0f / width;
+    EXPECT_NEAR(grad()->keys[1]->x, 0.3f + moved, 1e-5f);
+    EXPECT_NEAR(grad()->keys[2]->x, 0.6f + moved, 1e-5f);
+    EXPECT_EQ(grad()->keys[0]->x, 0.0f);
+    EXPECT_EQ(grad()->keys[3]->x, 1.0f);
+    EXPECT_EQ(log_, (std::vector<UINT>{0x497, 0x498, 0x498, 0x496}));
+    // A key alone may pass its neighbour; the table keeps its order.
+    Click(KeyPoint(1));
+    Drag(KeyPoint(1), Offset(KeyPoint(2), 30));
+    EXPECT_GT(grad()->keys[1]->x, grad()->keys[2]->x);
+    EXPECT_EQ(grad()->count, 4);
+}
+
+TEST_F(GradEditorTest, ARightClickDuringADragPutsEveryKeyBack) {
+    Shape();
+    Open();
+    Click(KeyPoint(1));
+    ShiftClick(KeyPoint(2));
+    const POINT from = KeyPoint(1);
+    AdvanceTime(1000);
+    SendMouseInput(WM_MOUSEMOVE, from);
+    SendMouseInput(WM_LBUTTONDOWN, from);
+    SendMouseInput(WM_MOUSEMOVE, Offset(from, 25));
+    SendMouseInput(WM_MOUSEMOVE, Offset(from, 50));
+    ASSERT_GT(grad()->keys[1]->x, 0.35f);
+    SendMouseInput(WM_RBUTTONDOWN, Offset(from, 50));
+    SendMouseInput(WM_RBUTTONUP, Offset(from, 50));
+    EXPECT_NEAR(grad()->keys[1]->x, 0.3f, 1e-6f);
+    EXPECT_NEAR(grad()->keys[2]->x, 0.6f, 1e-6f);
+    SendMouseInput(WM_MOUSEMOVE, Offset(from, 80));
+    SendMouseInput(WM_LBUTTONUP, Offset(from, 80));
+    EXPECT_NEAR(grad()->keys[1]->x, 0.3f, 1e-6f);
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(GradEditorTest, ARubberBandReplacesTheSelectionAndWithCtrlToggles) {
+    Shape();
+    Open();
+    Click(KeyPoint(2));
+    // Without Ctrl: exactly the keys inside (key 1).
+    Drag(At(0.2f), At(0.4f));
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    EXPECT_EQ(grad()->count, 4);
+    // With Ctrl: the keys inside change, the others keep theirs.
+    HoldKey(VK_CONTROL, true);
+    Drag(At(0.2f), At(0.7f));
+    HoldKey(VK_CONTROL, false);
+    EXPECT_EQ(Selected(), std::vector<int>{2});
+}
+
+TEST_F(GradEditorTest, MarkersShowSelectionAndAnimationKeys) {
+    Shape();
+    Open();
+    Click(KeyPoint(1));
+    AnimateOn();
+    GetCOREInterface()->SetTime(160);
+    grad()->SetKeyY(160, 2, Color(0.0f, 0.5f, 0.0f));
+    grad()->Update(160);
+    AnimateOff();
+    const Image image = BarShot("gradient_bar_markers.png");
+    RECT client;
+    GetClientRect(grad()->hBar, &client);
+    const int base = client.bottom - 1, y = base - 4;
+    const float w = float(grad()->barRect.right - grad()->barRect.left);
+    auto mx = [&](int k) { return int(grad()->keys[k]->x * w + 4.0f); };
+    EXPECT_EQ(image.At(mx(1), y), 0x69FF69u);     // selected fill
+    EXPECT_EQ(image.At(mx(1) + 4, y), 0x000000u); // right edge of a key without animation
+    EXPECT_EQ(image.At(mx(2) - 4, y), 0xCC5A78u); // the animated key's whole outline
+    EXPECT_EQ(image.At(mx(2) + 4, y), 0xCC5A78u);
+    EXPECT_EQ(image.At(mx(2), y), (unsigned(GetRValue(GetSysColor(COLOR_BTNFACE))) << 16) |
+                                      (unsigned(GetGValue(GetSysColor(COLOR_BTNFACE))) << 8) |
+                                      GetBValue(GetSysColor(COLOR_BTNFACE)));
+}
+
+TEST_F(GradEditorTest, TheKeyMenuGreysDeleteOnEndKeysAndPasteUntilACopy) {
+    Shape();
+    Open();
+    ScriptedResponder responder;
+    ScopedResponder scope(responder);
+    RightClick(KeyPoint(0));
+    ASSERT_EQ(responder.popupMenus.size(), 1u);
+    const auto& items = responder.popupMenus[0].items;
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0].text, "Key Color...");
+    EXPECT_EQ(items[2].text, "Copy");
+    EXPECT_EQ(items[3].text, "Paste");
+    EXPECT_EQ(items[5].text, "Delete");
+    EXPECT_TRUE(items[3].greyed); // no key colour copied yet
+    EXPECT_TRUE(items[5].greyed);
+    RightClick(KeyPoint(3));
+    EXPECT_TRUE(responder.popupMenus[1].items[5].greyed);
+    // Copy key 1's colour, paste it on key 2, delete key 1.
+    responder.popupMenuAnswers = {2, 3, 5};
+    RightClick(KeyPoint(1));
+    log_.clear();
+    RightClick(KeyPoint(2));
+    EXPECT_FALSE(responder.popupMenus[3].items[3].greyed);
+    EXPECT_FALSE(responder.popupMenus[3].items[5].greyed);
+    EXPECT_EQ(grad()->keys[2]->color, Color(1.0f, 0.0f, 0.0f));
+    RightClick(KeyPoint(1));
+    EXPECT_EQ(grad()->count, 3);
+    EXPECT_EQ(log_, (std::vector<UINT>{0x496, 0x496}));
+}
+
+TEST_F(GradEditorTest, TheBarMenuOnNoKey) {
+    Shape();
+    Open();
+    ScriptedResponder responder;
+    ScopedResponder scope(responder);
+    responder.popupMenuAnswers = {1};
+    RightClick(At(0.45f));
+    ASSERT_EQ(responder.popupMenus.size(), 1u);
+    const auto& items = responder.popupMenus[0].items;
+    ASSERT_EQ(items.size(), 7u);
+    const char* texts[7] = {"Reset Gradient", "", "Copy", "Paste", "", "Load", "Save"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(items[size_t(i)].text, texts[i]) << i;
+    EXPECT_EQ(grad()->count, 2);
+    EXPECT_EQ(log_, std::vector<UINT>{0x496});
+}
+
+TEST_F(GradEditorTest, SpinnersShowOnlyInTcbAndChangeEverySelectedKey) {
+    Shape();
+    Open();
+    HWND dialog = grad()->hDlg;
+    HWND tension = GetDlgItem(dialog, kGradSpinners[0].spinner);
+    EXPECT_FALSE(IsWindowVisible(tension));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kGradSpinners[4].label)));
+    ChooseListItem(GetDlgItem(dialog, IDC_GRAD_MODE), 1);
+    EXPECT_EQ(grad()->GetMode(), GRAD_TCB);
+    EXPECT_TRUE(IsWindowVisible(tension));
+    Click(KeyPoint(1));
+    ShiftClick(KeyPoint(2));
+    log_.clear();
+    // Three clicks on the upper arrow of the tension spinner.
+    RECT r;
+    GetWindowRect(tension, &r);
+    const POINT up{(r.left + r.right) / 2, r.top + 2};
+    for (int i = 0; i < 3; ++i) Click(up);
+    EXPECT_NEAR(grad()->keys[1]->tens, 0.15f, 1e-5f);
+    EXPECT_NEAR(grad()->keys[2]->tens, 0.15f, 1e-5f);
+    EXPECT_EQ(grad()->keys[0]->tens, 0.0f);
+    EXPECT_EQ(log_, (std::vector<UINT>{0x496, 0x496, 0x496}));
+    // The spinners show the first selected key; limits clamp.
+    Click(KeyPoint(0));
+    EXPECT_EQ(grad()->spinners[0]->GetFVal(), 0.0f);
+    Click(KeyPoint(1));
+    EXPECT_NEAR(grad()->spinners[0]->GetFVal(), 0.15f, 1e-5f);
+    // Ease to stops at its upper limit, 1.
+    GetWindowRect(GetDlgItem(dialog, kGradSpinners[3].spinner), &r);
+    for (int i = 0; i < 25; ++i) Click(POINT{(r.left + r.right) / 2, r.top + 2});
+    EXPECT_EQ(grad()->spinners[3]->GetFVal(), 1.0f);
+    EXPECT_NEAR(grad()->keys[1]->easeTo, 1.0f, 1e-6f);
+    EditorShot("gradient_editor_tcb.png");
+    ChooseListItem(GetDlgItem(dialog, IDC_GRAD_MODE), 0);
+    EXPECT_EQ(grad()->GetMode(), GRAD_LINEAR);
+    EXPECT_FALSE(IsWindowVisible(tension));
+    EditorShot("gradient_editor_linear.png");
+}
+
+TEST_F(GradEditorTest, ADoubleClickOnAKeyOpensThePicker) {
+    Shape();
+    Open();
+    const POINT p = KeyPoint(2);
+    Click(p);
+    AdvanceTime(100);
+    SendMouseInput(WM_LBUTTONDOWN, p);
+    SendMouseInput(WM_LBUTTONUP, p);
+    ColorPicker* picker = TheGradPicker().picker;
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->GetColor(), RGB(0, 255, 0));
+    EXPECT_EQ(GetWindow(picker->GetHWnd(), GW_OWNER), grad()->hDlg);
+    // The user moves the picker off the bar.
+    RECT frame;
+    GetWindowRect(picker->GetHWnd(), &frame);
+    MoveWindow(picker->GetHWnd(), 0, 300, frame.right - frame.left, frame.bottom - frame.top, TRUE);
+    // Picking another key points the open picker at it.
+    Click(KeyPoint(1));
+    EXPECT_EQ(picker->GetColor(), RGB(255, 0, 0));
+    TypeText(GetDlgItem(picker->GetHWnd(), 107), "128");
+    PressKey(VK_RETURN);
+    EXPECT_NEAR(grad()->keys[1]->color.r, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(grad()->keys[2]->color, Color(0.0f, 1.0f, 0.0f));
+}
+
+TEST_F(GradEditorTest, OpeningAndClosingLeaksNothing) {
+    Shape();
+    const std::size_t gdi = CountGdiObjects(), windows = CountWindows();
+    for (int i = 0; i < 3; ++i) {
+        Open();
+        Click(KeyPoint(1));
+        Drag(At(0.1f), At(0.5f));
+        CloseWindowAsUser(grad()->hDlg);
+        EXPECT_EQ(grad()->hDlg, nullptr);
+    }
+    EXPECT_EQ(CountGdiObjects(), gdi);
+    EXPECT_EQ(CountWindows(), windows);
+}
+
+} // namespace
