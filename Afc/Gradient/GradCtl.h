@@ -96,6 +96,10 @@ public:
     // once. Only a gradient changed since its last Update builds its table at
     // the first GetValue, which must then come from one thread.
     NIMBREL_EXPORT Color GetValue(int t, float pos);
+    // GetValue(t, x[i]) into out[i] for i < n, bit for bit, over a whole
+    // array at once; colours as Color, as the single call answers them. The
+    // same threads rule as GetValue.
+    void GetValues(TimeValue t, const float* x, Color* out, int n);
     int GetMode() { return mode; }
     void SetMode(int m);
     // The position at which particle `index` samples the gradient: v itself
@@ -280,6 +284,8 @@ private:
     // then the Hermite position clamped as written.
     static float OutsideFraction(const Segment& g, float u);
     __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
+    // GetValue on a ready table in a mode other than keyless.
+    __attribute__((always_inline)) Color Lookup(float pos, int tcb) const;
     void DropKeys();
     void StructureChanged();
     void TableChanged() {
@@ -335,6 +341,10 @@ inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
 inline Color GradCtl::GetValue(int t, float pos) {
     if (!evalReady_) return GetValueUnprepared(t, pos);
     if (mode == GRAD_KEYLESS) return keylessColor_;
+    return mode == GRAD_TCB ? Lookup(pos, 1) : Lookup(pos, 0);
+}
+
+inline Color GradCtl::Lookup(float pos, int tcb) const {
     // Clamped to [0, 1]; NaN reads as 0, whose cell always takes the test below.
     float p = Clamp01(pos);
     int g = cells_[int(p * float(kCells))];
@@ -348,6 +358,5 @@ inline Color GradCtl::GetValue(int t, float pos) {
         if (k < m && br[k] == p) return exact_[size_t(k)];
         g = k;
     }
-    const Segment& s = segs_[size_t(g)];
-    return mode == GRAD_TCB ? EvalSegment(s, p, 1) : EvalSegment(s, p, 0);
+    return EvalSegment(segs_[size_t(g)], p, tcb);
 }
