@@ -139,7 +139,9 @@ private:
     float ymin_, ymax_;
 };
 
-// The loop every side runs: one answer per x, written out.
+// The loop every side runs: one answer per x, written out. Each side's loop
+// is a function of its own (the calls inside it stay inline), so that
+// instruction counts (valgrind --tool=callgrind) can be read per side.
 template <class Eval> void RunLoop(benchmark::State& state, Eval eval, double goal, const char* peer) {
     const std::vector<float>& xs = RandomXs();
     std::vector<float> out(kXs);
@@ -163,19 +165,21 @@ void Curve(benchmark::State& state, Side side, bool clamped, double goal) {
     case Side::Ours:
         RunLoop(
             state,
-            [c](const float* x, float* out) {
+            [c](const float* x, float* out) __attribute__((noinline)) {
                 for (int i = 0; i < kXs; ++i) out[i] = c->GetValue(0, x[i]);
             },
             goal, "table256");
         break;
     case Side::Batch:
         RunLoop(
-            state, [c](const float* x, float* out) { c->GetValues(0, x, out, kXs); }, goal, "table256");
+            state,
+            [c](const float* x, float* out) __attribute__((noinline)) { c->GetValues(0, x, out, kXs); }, goal,
+            "table256");
         break;
     case Side::Table:
         RunLoop(
             state,
-            [&table](const float* x, float* out) {
+            [&table](const float* x, float* out) __attribute__((noinline)) {
                 for (int i = 0; i < kXs; ++i) out[i] = table.Eval(x[i]);
             },
             0.0, "");
@@ -183,7 +187,7 @@ void Curve(benchmark::State& state, Side side, bool clamped, double goal) {
     case Side::Textbook:
         RunLoop(
             state,
-            [&textbook](const float* x, float* out) {
+            [&textbook](const float* x, float* out) __attribute__((noinline)) {
                 for (int i = 0; i < kXs; ++i) out[i] = textbook.Eval(x[i]);
             },
             0.0, "");

@@ -79,16 +79,27 @@ void Run(benchmark::State& state, Side side, int mode, double goal) {
     const ColorTable table(g);
     const std::vector<float>& p = RandomPositions();
     std::vector<Color> out(kPositions);
+    // Each side's loop is a function of its own (the calls inside it stay
+    // inline), so that instruction counts can be read per side.
+    auto ours = [g](const float* x, Color* o) __attribute__((noinline)) {
+        for (int i = 0; i < kPositions; ++i) o[i] = g->GetValue(0, x[i]);
+    };
+    auto batch = [g](const float* x, Color* o) __attribute__((noinline)) {
+        g->GetValues(0, x, o, kPositions);
+    };
+    auto peer = [&table](const float* x, Color* o) __attribute__((noinline)) {
+        for (int i = 0; i < kPositions; ++i) o[i] = table.Eval(x[i]);
+    };
     for (auto _ : state) {
         switch (side) {
         case Side::Ours:
-            for (int i = 0; i < kPositions; ++i) out[size_t(i)] = g->GetValue(0, p[size_t(i)]);
+            ours(p.data(), out.data());
             break;
         case Side::Batch:
-            g->GetValues(0, p.data(), out.data(), kPositions);
+            batch(p.data(), out.data());
             break;
         case Side::Table:
-            for (int i = 0; i < kPositions; ++i) out[size_t(i)] = table.Eval(p[size_t(i)]);
+            peer(p.data(), out.data());
             break;
         }
         benchmark::DoNotOptimize(out.data());
