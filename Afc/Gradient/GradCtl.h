@@ -341,15 +341,30 @@ inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
 inline Color GradCtl::GetValue(int t, float pos) {
     if (!evalReady_) return GetValueUnprepared(t, pos);
     if (mode == GRAD_KEYLESS) return keylessColor_;
-    return mode == GRAD_TCB ? Lookup(pos, 1) : Lookup(pos, 0);
-}
-
-inline Color GradCtl::Lookup(float pos, int tcb) const {
     // Clamped to [0, 1]; NaN reads as 0, whose cell always takes the test below.
     float p = Clamp01(pos);
     int g = cells_[int(p * float(kCells))];
     if (g < 0) {
         // NaN is no position: the first key's colour (keylessColor_).
+        if (pos != pos) return keylessColor_;
+        int k = -1 - g;
+        const int m = int(breaks_.size());
+        const float* br = breaks_.data();
+        while (k < m && br[k] < p) ++k;
+        if (k < m && br[k] == p) return exact_[size_t(k)];
+        g = k;
+    }
+    const Segment& s = segs_[size_t(g)];
+    return mode == GRAD_TCB ? EvalSegment(s, p, 1) : EvalSegment(s, p, 0);
+}
+
+// GetValue's lookup with the mode fixed, for the batch form's loops. Kept
+// apart from GetValue so that GetValue stays small enough to be inlined into
+// the clients' loops.
+inline Color GradCtl::Lookup(float pos, int tcb) const {
+    float p = Clamp01(pos);
+    int g = cells_[int(p * float(kCells))];
+    if (g < 0) {
         if (pos != pos) return keylessColor_;
         int k = -1 - g;
         const int m = int(breaks_.size());
