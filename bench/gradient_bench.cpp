@@ -1,8 +1,11 @@
 // GradCtl::GetValue per particle at random positions, in linear and TCB mode,
-// on gradients of 2, 10 and 100 keys, beside a 256-entry colour table sampled
-// from the same gradient and read with linear interpolation. Names follow
-// scripts/bench-ratios: <operation>/<implementation>/<keys>; every call goes
-// through a function that the loop cannot inline, ours as the table's.
+// on gradients of 10 and 100 keys, beside a 256-entry colour table sampled
+// from the same gradient and read with linear interpolation. Both sides run
+// inline in the same loop over the same 4096 random positions in [0, 1],
+// writing one colour per position; the batch form runs against the table's
+// own loop. Names follow scripts/bench-ratios:
+// <operation>/<implementation>/<keys>; a "goal_<peer>" counter on our
+// entries is the ratio to that peer we are held to.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -13,7 +16,7 @@
 
 namespace {
 
-constexpr int kPositions = 1024;
+constexpr int kPositions = 4096;
 
 const std::vector<float>& RandomPositions() {
     static const std::vector<float> positions = [] {
@@ -56,60 +59,82 @@ struct ColorTable {
             rgb[i][0] = c.r, rgb[i][1] = c.g, rgb[i][2] = c.b;
         }
     }
+    Color Eval(float pos) const {
+        float p = pos > 0.0f ? (pos < 1.0f ? pos : 1.0f) : 0.0f;
+        float f = p * 255.0f;
+        int i = int(f);
+        if (i > 254) i = 254;
+        float u = f - float(i), w = 1.0f - u;
+        const float* a = rgb[i];
+        const float* b = rgb[i + 1];
+        return Color(a[0] * w + b[0] * u, a[1] * w + b[1] * u, a[2] * w + b[2] * u);
+    }
 };
 
-__attribute__((noinline)) Color TableValue(const ColorTable& t, float pos) {
-    float p = pos > 0.0f ? (pos < 1.0f ? pos : 1.0f) : 0.0f;
-    float f = p * 255.0f;
-    int i = int(f);
-    if (i > 254) i = 254;
-    float u = f - float(i), w = 1.0f - u;
-    const float* a = t.rgb[i];
-    const float* b = t.rgb[i + 1];
-    return Color(a[0] * w + b[0] * u, a[1] * w + b[1] * u, a[2] * w + b[2] * u);
-}
+enum class Side { Ours, Batch, Table };
 
-void Ours(benchmark::State& state, int keys, int mode) {
+void Run(benchmark::State& state, Side side, int mode, double goal) {
+    const int keys = int(state.range(0));
     GradCtl* g = MakeGradient(keys, mode);
+    const ColorTable table(g);
     const std::vector<float>& p = RandomPositions();
+    std::vector<Color> out(kPositions);
+    // Each side's loop is a function of its own (the calls inside it stay
+    // inline), so that instruction counts can be read per side.
+    auto ours = [g](const float* x, Color* o) __attribute__((noinline)) {
+        for (int i = 0; i < kPositions; ++i) o[i] = g->GetValue(0, x[i]);
+    };
+    auto batch = [g](const float* x, Color* o) __attribute__((noinline)) {
+        g->GetValues(0, x, o, kPositions);
+    };
+    auto peer = [&table](const float* x, Color* o) __attribute__((noinline)) {
+        for (int i = 0; i < kPositions; ++i) o[i] = table.Eval(x[i]);
+    };
     for (auto _ : state) {
-        float sum = 0.0f;
-        for (float x : p) {
-            Color c = g->GetValue(0, x);
-            sum += c.r + c.g + c.b;
+        switch (side) {
+        case Side::Ours:
+            ours(p.data(), out.data());
+            break;
+        case Side::Batch:
+            batch(p.data(), out.data());
+            break;
+        case Side::Table:
+            peer(p.data(), out.data());
+            break;
         }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kPositions);
+    // The goals are written for 10 keys.
+    if (side != Side::Table && keys == 10) state.counters["goal_table256"] = goal;
     g->DeleteThis();
-}
-
-void Table(benchmark::State& state, int keys, int mode) {
-    GradCtl* g = MakeGradient(keys, mode);
-    ColorTable table(g);
-    g->DeleteThis();
-    const std::vector<float>& p = RandomPositions();
-    for (auto _ : state) {
-        float sum = 0.0f;
-        for (float x : p) {
-            Color c = TableValue(table, x);
-            sum += c.r + c.g + c.b;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPositions);
 }
 
 void RegisterGradient() {
-    for (int mode : {GRAD_LINEAR, GRAD_TCB}) {
-        const std::string op = mode == GRAD_LINEAR ? "linear" : "tcb";
-        for (int keys : {2, 10, 100}) {
-            const std::string size = "/" + std::to_string(keys);
-            benchmark::RegisterBenchmark((op + "/ours" + size).c_str(),
-                                         [keys, mode](benchmark::State& s) { Ours(s, keys, mode); });
-            benchmark::RegisterBenchmark((op + "/table256" + size).c_str(),
-                                         [keys, mode](benchmark::State& s) { Table(s, keys, mode); });
-        }
+    struct Op {
+        const char* name;
+        int mode;
+        bool batch;
+        double goal;
+    };
+    const Op ops[] = {{"gradient_linear", GRAD_LINEAR, false, 1.5},
+                      {"gradient_tcb", GRAD_TCB, false, 2.5},
+                      {"gradient_linear_batch", GRAD_LINEAR, true, 1.0},
+                      {"gradient_tcb_batch", GRAD_TCB, true, 1.0}};
+    for (const Op& op : ops) {
+        const std::string name = op.name;
+        const Side ours = op.batch ? Side::Batch : Side::Ours;
+        const int mode = op.mode;
+        const double goal = op.goal;
+        benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                     [=](benchmark::State& s) { Run(s, ours, mode, goal); })
+            ->Arg(10)
+            ->Arg(100);
+        benchmark::RegisterBenchmark((name + "/table256").c_str(),
+                                     [=](benchmark::State& s) { Run(s, Side::Table, mode, 0.0); })
+            ->Arg(10)
+            ->Arg(100);
     }
 }
 

@@ -18,6 +18,9 @@
 #include "platform/CommonControls.h"
 #include "platform/WinTypes.h"
 #include "NimbrelExport.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class AFCControl;
 class ApcSource;
@@ -159,6 +162,10 @@ public:
         if (!IsCurrentTime(t)) return RefreshAndEvaluate(t, x, false);
         return EvaluatePrepared(eval_, x);
     }
+    // GetValue(t, x[i]) into out[i] for i < n, bit for bit, over a whole
+    // array at once (vectorised where the processor allows). The same threads
+    // rule as GetValue; x and out may be the same array, nothing else overlaps.
+    void GetValues(TimeValue t, const float* x, float* out, int n);
 
     // Flow-curve controller.
     void SetController();
@@ -297,11 +304,23 @@ private:
     bool IsCurrent(int t) const {
         return ivalid.start <= t && t <= ivalid.end && ivalid.end != TIME_NegInfinity;
     }
+    // y below lo gives lo, else y above hi gives hi, else y (NaN stays).
+    // Branch-free: a curve crossing its limits would mispredict a branch on
+    // the clamp at random x.
+#if defined(__SSE2__)
     static float ClampToRange(float y, float lo, float hi) {
-        if (y < lo) return lo;
-        if (y > hi) return hi;
-        return y;
+        const __m128 vy = _mm_set_ss(y), vlo = _mm_set_ss(lo);
+        // minss answers its second operand unless the first is less: y > hi ? hi : y.
+        const __m128 upper = _mm_min_ss(_mm_set_ss(hi), vy);
+        const __m128 below = _mm_cmplt_ss(vy, vlo);
+        return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(below, vlo), _mm_andnot_ps(below, upper)));
     }
+#else
+    static float ClampToRange(float y, float lo, float hi) {
+        const float upper = y > hi ? hi : y;
+        return y < lo ? lo : upper;
+    }
+#endif
     // The cubic of x's segment, from the prepared table only.
     static float EvaluatePrepared(const AFCEvalTable& e, float x) {
         // Written so that NaN takes this branch too: the first knot's value.

@@ -97,6 +97,10 @@ public:
     // once. Only a gradient changed since its last Update builds its table at
     // the first GetValue, which must then come from one thread.
     NIMBREL_EXPORT Color GetValue(int t, float pos);
+    // GetValue(t, x[i]) into out[i] for i < n, bit for bit, over a whole
+    // array at once; colours as Color, as the single call answers them. The
+    // same threads rule as GetValue.
+    void GetValues(TimeValue t, const float* x, Color* out, int n);
     int GetMode() { return mode; }
     void SetMode(int m);
     // The position at which particle `index` samples the gradient: v itself
@@ -298,6 +302,8 @@ private:
     // then the Hermite position clamped as written.
     static float OutsideFraction(const Segment& g, float u);
     __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
+    // GetValue on a ready table in a mode other than keyless.
+    __attribute__((always_inline)) Color Lookup(float pos, int tcb) const;
     void DropKeys();
     // Reset's keys and selection, without the controller's reset.
     void ResetKeys();
@@ -374,4 +380,22 @@ inline Color GradCtl::GetValue(int t, float pos) {
     }
     const Segment& s = segs_[size_t(g)];
     return mode == GRAD_TCB ? EvalSegment(s, p, 1) : EvalSegment(s, p, 0);
+}
+
+// GetValue's lookup with the mode fixed, for the batch form's loops. Kept
+// apart from GetValue so that GetValue stays small enough to be inlined into
+// the clients' loops.
+inline Color GradCtl::Lookup(float pos, int tcb) const {
+    float p = Clamp01(pos);
+    int g = cells_[int(p * float(kCells))];
+    if (g < 0) {
+        if (pos != pos) return keylessColor_;
+        int k = -1 - g;
+        const int m = int(breaks_.size());
+        const float* br = breaks_.data();
+        while (k < m && br[k] < p) ++k;
+        if (k < m && br[k] == p) return exact_[size_t(k)];
+        g = k;
+    }
+    return EvalSegment(segs_[size_t(g)], p, tcb);
 }

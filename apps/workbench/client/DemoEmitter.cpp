@@ -139,7 +139,14 @@ void DemoEmitter::Evaluate(TimeValue t, INode* emitterNode, std::vector<Particle
     gradient->Update(t);
     const float lifeTicks = float(life);
     const int count = parts.Count();
-    out.reserve(size_t(count));
+    // Where each living particle samples the controls first, then every
+    // control over the whole array at once through its batch form.
+    std::vector<int> living;
+    std::vector<float> sizeAt, opacityAt, colourAt;
+    living.reserve(size_t(count));
+    sizeAt.reserve(size_t(count));
+    opacityAt.reserve(size_t(count));
+    colourAt.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         if (!parts.Alive(i)) continue;
         const Point3 p = parts.points[i];
@@ -147,16 +154,25 @@ void DemoEmitter::Evaluate(TimeValue t, INode* emitterNode, std::vector<Particle
         const float age = float(parts.ages[i]) / lifeTicks;
         const float dist = Length(p - position);
         const Point3 local = source.invNodeTM.PointTransform(p);
+        living.push_back(i);
+        sizeAt.push_back(size->GetControllerValue(t, age, &source, i, vel, dist, local));
+        opacityAt.push_back(opacity->GetControllerValue(t, age, &source, i, vel, dist, local));
+        colourAt.push_back(gradient->GetControllerValue(t, age, &source, i, vel, dist, local));
+    }
+    const int n = int(living.size());
+    std::vector<float> sizes(static_cast<size_t>(n)), opacities(static_cast<size_t>(n));
+    std::vector<Color> colours(static_cast<size_t>(n));
+    size->GetValues(t, sizeAt.data(), sizes.data(), n);
+    opacity->GetValues(t, opacityAt.data(), opacities.data(), n);
+    gradient->GetValues(t, colourAt.data(), colours.data(), n);
 
-        const float sizeAt = size->GetControllerValue(t, age, &source, i, vel, dist, local);
-        const float opacityAt = opacity->GetControllerValue(t, age, &source, i, vel, dist, local);
-        const float colourAt = gradient->GetControllerValue(t, age, &source, i, vel, dist, local);
-
+    out.reserve(size_t(n));
+    for (int k = 0; k < n; ++k) {
         ParticleSprite sprite;
-        sprite.position = p;
-        sprite.radius = settings.radius * size->GetValue(t, sizeAt);
-        sprite.opacity = opacity->GetValue(t, opacityAt);
-        sprite.color = gradient->GetValue(t, colourAt);
+        sprite.position = parts.points[living[size_t(k)]];
+        sprite.radius = settings.radius * sizes[size_t(k)];
+        sprite.opacity = opacities[size_t(k)];
+        sprite.color = colours[size_t(k)];
         if (sprite.radius > 0.0f && sprite.opacity > 0.0f) out.push_back(sprite);
     }
 }
