@@ -24,6 +24,8 @@ using testsupport::Holder;
 
 namespace {
 
+using testsupport::ScreenshotPath;
+
 constexpr int kStripId = 77;
 constexpr int kOk = 1039, kPick = 1459, kRemove = 1460, kName = 1042;
 constexpr int kExprEdit = 1043, kFunctionList = 1040, kEvaluate = 1041, kList = 1064;
@@ -47,12 +49,6 @@ void RegisterClasses() {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "StripWindow";
     RegisterClassA(&wc);
-}
-
-std::string ScreenshotPath(const char* name) {
-    const std::filesystem::path dir = std::filesystem::path(NIMBREL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
 }
 
 POINT CentreOf(HWND w) {

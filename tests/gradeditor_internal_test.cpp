@@ -4,6 +4,7 @@
 // menus answered through the responder; what the gradient and the client's
 // panel end up with. Screenshots of the editor go to the build folder.
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,10 @@
 using namespace nimbrel::platform;
 
 namespace {
+
+// A client plug-in's object: holds the gradient as its reference.
+using Client = testsupport::Holder<GradCtl>;
+using testsupport::ScreenshotPath;
 
 std::vector<UINT>* thePanelLog = nullptr;
 
@@ -40,27 +45,6 @@ void RegisterClasses() {
     wc.lpszClassName = "GradEdSwatch";
     RegisterClassA(&wc);
 }
-
-std::string ScreenshotPath(const char* name) {
-    const std::filesystem::path dir = std::filesystem::path(NIMBREL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
-
-class Client : public ReferenceMaker {
-public:
-    explicit Client(GradCtl* g) { MakeRefByID(FOREVER, 0, g); }
-    ~Client() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return i == 0 ? grad : nullptr; }
-    void SetReference(int i, RefTargetHandle r) override {
-        if (i == 0) grad = static_cast<GradCtl*>(r);
-    }
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
-    GradCtl* grad = nullptr;
-};
 
 class GradEditorTest : public ::testing::Test {
 protected:
@@ -97,7 +81,7 @@ protected:
         EXPECT_EQ(CountWindows(), windows_) << "windows leaked";
         EXPECT_EQ(CountGdiObjects(), gdi_) << "GDI objects leaked";
     }
-    GradCtl* grad() { return client_->grad; }
+    GradCtl* grad() { return client_->target; }
     void Open() {
         grad()->BeginEdit(nullptr, nullptr, nullptr);
         ASSERT_NE(grad()->hDlg, nullptr);

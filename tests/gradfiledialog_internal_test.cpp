@@ -4,6 +4,7 @@
 // again, Cancel writes nothing. A screenshot of the open dialog with its
 // preview goes to the build folder.
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,16 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::ScreenshotPath;
+
 fs::path Folder() {
     const fs::path dir = fs::path(NIMBREL_BINARY_DIR) / "gradfiledialog";
     fs::create_directories(dir);
     return dir;
-}
-
-std::string ScreenshotPath(const char* name) {
-    const fs::path dir = fs::path(NIMBREL_BINARY_DIR) / "screenshots";
-    fs::create_directories(dir);
-    return (dir / name).string();
 }
 
 // A gradient file of two keys.

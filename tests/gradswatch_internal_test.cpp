@@ -4,6 +4,7 @@
 // answered through the responder with the messages the panel hears, the
 // tooltip, the track view's row and the leak check over bind/release cycles.
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@
 using namespace nimbrel::platform;
 
 namespace {
+
+// A client plug-in's object: holds the gradient as its reference.
+using Client = testsupport::Holder<GradCtl>;
+using testsupport::ScreenshotPath;
 
 constexpr int kRedEdit = 107;
 
@@ -41,27 +46,6 @@ void RegisterClasses() {
     wc.lpszClassName = "GradSwatchWindow";
     RegisterClassA(&wc);
 }
-
-std::string ScreenshotPath(const char* name) {
-    const std::filesystem::path dir = std::filesystem::path(NIMBREL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
-
-class Client : public ReferenceMaker {
-public:
-    explicit Client(GradCtl* g) { MakeRefByID(FOREVER, 0, g); }
-    ~Client() override { DeleteAllRefsFromMe(); }
-    int NumRefs() override { return 1; }
-    RefTargetHandle GetReference(int i) override { return i == 0 ? grad : nullptr; }
-    void SetReference(int i, RefTargetHandle r) override {
-        if (i == 0) grad = static_cast<GradCtl*>(r);
-    }
-    RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
-    GradCtl* grad = nullptr;
-};
 
 COLORREF Expected(GradCtl* g, float pos) {
     const Color c = g->GetValue(0, pos);
@@ -106,7 +90,7 @@ protected:
         EXPECT_EQ(CountWindows(), windows_) << "windows leaked";
         EXPECT_EQ(CountGdiObjects(), gdi_) << "GDI objects leaked";
     }
-    GradCtl* grad() { return client_->grad; }
+    GradCtl* grad() { return client_->target; }
     POINT Centre() {
         RECT r;
         GetWindowRect(swatch_, &r);
