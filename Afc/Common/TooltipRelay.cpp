@@ -14,7 +14,8 @@ bool IsRelayedMouseMessage(UINT message) {
     }
 }
 
-LRESULT RelayToTooltip(WNDPROC saved, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT RelayToTooltip(WNDPROC saved, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       UINT relayMessage) {
     if (IsRelayedMouseMessage(message)) {
         MSG msg{};
         msg.hwnd = window;
@@ -22,7 +23,7 @@ LRESULT RelayToTooltip(WNDPROC saved, HWND window, UINT message, WPARAM wParam, 
         msg.wParam = wParam;
         msg.lParam = lParam;
         msg.time = DWORD(GetMessageTime());
-        SendMessage(window, WM_TOOLTIP_RELAY, 0, LPARAM(&msg));
+        SendMessage(window, relayMessage, 0, LPARAM(&msg));
     }
     if (!saved) return DefWindowProc(window, message, wParam, lParam);
     return CallWindowProc(saved, window, message, wParam, lParam);

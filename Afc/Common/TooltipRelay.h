@@ -12,8 +12,10 @@ constexpr UINT WM_TOOLTIP_RELAY = 0x68A;
 // Mouse move, left and right button down and up.
 bool IsRelayedMouseMessage(UINT message);
 
-// The relay's work for one message, with `saved` the procedure it replaced.
-LRESULT RelayToTooltip(WNDPROC saved, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The relay's work for one message, with `saved` the procedure it replaced;
+// `relayMessage` is what the button hears (the image button has its own).
+LRESULT RelayToTooltip(WNDPROC saved, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       UINT relayMessage = WM_TOOLTIP_RELAY);
 
 // A tooltip window owned by `owner` (always-tip style).
 HWND CreateTooltipWindow(HWND owner, HINSTANCE instance);

@@ -1,5 +1,6 @@
 // NBButton: the button procedure, its painting and the tooltip relay.
 #include "Widgets/NBButton.h"
+#include "Common/TooltipRelay.h"
 
 #include "host/Core.h"
 #include "platform/CommonControls.h"
@@ -288,30 +289,7 @@ LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 // Shows the tooltip the mouse messages of the button, then lets the saved
 // procedure handle every message as before.
 LRESULT CALLBACK RelayProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: {
-        MSG record{window, message, wParam, lParam, DWORD(GetMessageTime()), POINT{0, 0}};
-        SendMessageA(window, NBButton::kRelayMessage, 0, reinterpret_cast<LPARAM>(&record));
-        break;
-    }
-    default:
-        break;
-    }
-    return CallWindowProcA(savedProcedure, window, message, wParam, lParam);
-}
-
-TOOLINFOA ToolFor(HWND window, char* text) {
-    TOOLINFOA tool{};
-    tool.cbSize = sizeof(TOOLINFOA);
-    tool.uFlags = TTF_IDISHWND;
-    tool.hwnd = window;
-    tool.uId = reinterpret_cast<UINT_PTR>(window);
-    tool.lpszText = text;
-    return tool;
+    return RelayToTooltip(savedProcedure, window, message, wParam, lParam, NBButton::kRelayMessage);
 }
 
 } // namespace
@@ -384,20 +362,16 @@ void NBButton::Disable() {
 void NBButton::SetTooltip(int on, char* text) {
     if (tooltip) {
         SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(savedProcedure));
-        TOOLINFOA tool = ToolFor(hwnd, nullptr);
-        SendMessageA(tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        RemoveWindowTool(tooltip, hwnd);
     }
     if (on) {
         if (!tooltip)
-            tooltip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
-                                      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)),
-                                      nullptr);
+            tooltip = CreateTooltipWindow(
+                hwnd, reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)));
         if (!savedProcedure)
             savedProcedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
         SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RelayProcedure));
-        TOOLINFOA tool = ToolFor(hwnd, text);
-        SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        AddWindowTool(tooltip, hwnd, text);
     }
     tooltipOn = on;
 }
