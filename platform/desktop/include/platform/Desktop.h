@@ -1,0 +1,50 @@
+#pragma once
+// The interactive backend: shows the layer's windows on a real display
+// through SDL2 and feeds the user's mouse and keys back in through the same
+// embedding calls the tests use. Its own library (NimbrelDesktop); the module
+// never links it.
+//
+// One SDL window plays the whole screen: the layer's screen coordinates are
+// the SDL window's pixel coordinates, so z-order, owned popups, capture and
+// cursor confinement behave exactly as the layer models them, whatever window
+// manager (or none, under Xvfb) runs the display.
+#include "platform/WinTypes.h"
+
+namespace nimbrel::platform {
+
+struct DesktopOptions {
+    const char* title = "Nimbrel Workbench"; // the SDL window's title (what xdotool searches for)
+    int width = 1600;                        // the screen size the layer reports
+    int height = 1000;
+    // SDL's dummy video driver: nothing is shown, everything else runs (tests without a display).
+    bool headless = false;
+};
+
+class Desktop {
+public:
+    // Opens the display and installs the interactive responder (popup menus,
+    // modal dialogs, message boxes and file dialogs then run nested event
+    // loops until the user ends them). Check Ok() before use.
+    explicit Desktop(const DesktopOptions& options = {});
+    ~Desktop(); // restores the previous responder, closes the display
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    bool Ok() const;
+    const char* Error() const; // why the display could not be opened
+
+    // One pass of the event loop: waits up to `timeoutMs` for an event (or a
+    // Wake), delivers input, posted messages and pending paints, presents the
+    // screen when it changed. Answers false once the user closed the SDL
+    // window or Quit was called.
+    bool Step(int timeoutMs = 16);
+    // Steps until the last visible top-level window is gone or Quit; answers 0.
+    int Run();
+    void Quit();
+
+    // Thread-safe: makes a waiting Step return at once (a render thread that
+    // posted a message to a window calls it so that the message is delivered now).
+    static void Wake();
+};
+
+} // namespace nimbrel::platform
