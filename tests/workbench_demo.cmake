@@ -1,9 +1,11 @@
 # The workbench's demo, end to end, on a tiny frame size.
 find_package(PNG REQUIRED)
+find_package(GIF REQUIRED)
 add_executable(workbench_demo_check ${CMAKE_CURRENT_SOURCE_DIR}/workbench/DemoCheck.cpp
-                                    ${PROJECT_SOURCE_DIR}/apps/workbench/PngImage.cpp)
+                                    ${PROJECT_SOURCE_DIR}/apps/workbench/PngImage.cpp
+                                    ${PROJECT_SOURCE_DIR}/apps/workbench/GifImage.cpp)
 target_include_directories(workbench_demo_check PRIVATE ${PROJECT_SOURCE_DIR}/apps/workbench)
-target_link_libraries(workbench_demo_check PRIVATE PNG::PNG)
+target_link_libraries(workbench_demo_check PRIVATE PNG::PNG GIF::GIF)
 nimbrel_warnings(workbench_demo_check)
 
 add_test(NAME workbench.demo
@@ -18,3 +20,10 @@ add_test(NAME workbench.demo_threads
             -DOUT=${CMAKE_CURRENT_BINARY_DIR}/workbench_demo_threads
             -P ${CMAKE_CURRENT_SOURCE_DIR}/workbench/CheckDemoThreads.cmake)
 set_tests_properties(workbench.demo_threads PROPERTIES LABELS "unit;threads")
+
+# Frames rendered by two runs (--first/--frames) are the bytes one run writes.
+add_test(NAME workbench.demo_split
+    COMMAND ${CMAKE_COMMAND} -DWORKBENCH=$<TARGET_FILE:nimbrel-workbench>
+            -DCHECK=$<TARGET_FILE:workbench_demo_check> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/workbench_demo_split
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/workbench/CheckDemoSplit.cmake)
+set_tests_properties(workbench.demo_split PROPERTIES LABELS "unit")

@@ -1,7 +1,9 @@
 #pragma once
-// Particles over the ray-traced frame: soft round sprites drawn far to near,
-// hidden where the traced surface is nearer than the particle, and dimmed
-// when the sun's ray from the particle is blocked by a mesh.
+// Particles over the ray-traced frame: spheres shaded from their normal under
+// each pixel (sun, sky, a highlight and a little light of their own), drawn
+// far to near with the particle's opacity, hidden where the traced surface is
+// nearer than the sphere, and with the sun dimmed when the sun's ray from the
+// particle is blocked by a mesh.
 #include <cstdint>
 #include <vector>
 #include "DemoClient.h"

@@ -1,9 +1,11 @@
 // nimbrel-workbench demo: the library's main job end to end. A client
 // plug-in's emitter sizes, fades and colours its particles with flow curves
 // and a gradient read through a flow-curve controller; the workbench renders
-// them over a ray-traced bunny, writes frames, a contact sheet, the scene,
-// presets and the gradient file, then reloads the scene and checks that the
-// last frame comes out the same.
+// them over a ray-traced bunny, writes frames, a contact sheet, an animated
+// GIF, the scene, presets and the gradient file, then reloads the scene and
+// checks that the last frame comes out the same. A run may render any range
+// of frames: the particles always replay from frame 0, so a frame's bytes do
+// not depend on which run rendered it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "Composite.h"
 #include "DemoScene.h"
 #include "DemoSession.h"
+#include "GifImage.h"
 #include "PngImage.h"
 #include "Progress.h"
 #include "RayTracer.h"
@@ -25,12 +28,17 @@ namespace {
 
 struct DemoOptions {
     std::string out = "demo-out";
-    int frames = 24;
-    int width = 320, height = 240;
+    int first = 0;
+    int frames = 96; // long enough to see the fountain grow and settle
+    int width = 480, height = 360;
     int threads = 2;
 };
 
 constexpr TimeValue kTicksPerFrame = 160;
+constexpr int kLastFrame = 9999; // four digits in the frame names at most
+constexpr int kGifDelay = 4;     // hundredths of a second: 25 frames a second
+constexpr const char* kUsage =
+    "usage: nimbrel-workbench demo [--out DIR] [--first K] [--frames N] [--size WxH] [--threads N]";
 
 bool ParseInt(const std::string& text, int lo, int hi, int& value) {
     char* end = nullptr;
@@ -48,7 +56,8 @@ std::string ParseOptions(const std::vector<std::string>& args, DemoOptions& o) {
         if (eq != std::string::npos) {
             value = name.substr(eq + 1);
             name.resize(eq);
-        } else if (name == "--out" || name == "--frames" || name == "--size" || name == "--threads") {
+        } else if (name == "--out" || name == "--first" || name == "--frames" || name == "--size" ||
+                   name == "--threads") {
             if (i + 1 >= args.size()) return name + " needs a value";
             value = args[++i];
         } else {
@@ -57,6 +66,9 @@ std::string ParseOptions(const std::vector<std::string>& args, DemoOptions& o) {
         if (name == "--out") {
             if (value.empty()) return "--out needs a folder";
             o.out = value;
+        } else if (name == "--first") {
+            if (!ParseInt(value, 0, kLastFrame, o.first))
+                return "--first takes 0 to " + std::to_string(kLastFrame);
         } else if (name == "--frames") {
             if (!ParseInt(value, 1, 1000, o.frames)) return "--frames takes 1 to 1000";
         } else if (name == "--threads") {
@@ -70,6 +82,8 @@ std::string ParseOptions(const std::vector<std::string>& args, DemoOptions& o) {
             return "unknown argument '" + name + "'";
         }
     }
+    if (o.first + o.frames - 1 > kLastFrame)
+        return "--first and --frames go past frame " + std::to_string(kLastFrame);
     return {};
 }
 
@@ -163,10 +177,7 @@ bool ReloadAndCompare(const DemoSession& session, DemoScene& scene, const std::s
 int RunDemo(const CommandLine& cl) {
     DemoOptions o;
     if (std::string why = ParseOptions(cl.rest, o); !why.empty()) {
-        std::fprintf(stderr,
-                     "nimbrel-workbench demo: %s\nusage: nimbrel-workbench demo [--out DIR] [--frames N] "
-                     "[--size WxH] [--threads N]\n",
-                     why.c_str());
+        std::fprintf(stderr, "nimbrel-workbench demo: %s\n%s\n", why.c_str(), kUsage);
         return 2;
     }
     const auto wallStart = std::chrono::steady_clock::now();
@@ -191,23 +202,29 @@ int RunDemo(const CommandLine& cl) {
     std::filesystem::create_directories(out, ec);
     if (ec) return Fail("cannot create " + o.out + ": " + ec.message());
 
-    // Frames.
+    // Frames, each also added to the GIF as it is made.
     RenderTotals totals;
     // Only the thumbnails and the last frame are kept.
     std::vector<RgbImage> thumbnails;
     thumbnails.reserve(size_t(o.frames));
     RgbImage lastFrame;
+    const int last = o.first + o.frames - 1;
+    const std::string gifPath = (out / "demo.gif").string();
+    GifWriter gif;
+    if (!gif.Open(gifPath, o.width, o.height, kGifDelay, error)) return Fail(error);
     {
         ProgressBar bar("rendering", o.frames);
-        for (int f = 0; f < o.frames; ++f) {
+        for (int f = o.first; f <= last; ++f) {
             lastFrame = RenderFrame(scene, *emitter, emitterNode, f * kTicksPerFrame, o.threads, totals);
             char name[32];
             std::snprintf(name, sizeof name, "frame_%03d.png", f);
             if (!WritePng((out / name).string(), lastFrame, error)) return Fail(error);
-            thumbnails.push_back(Thumbnail(lastFrame));
-            bar.Step(f + 1);
+            if (!gif.Add(lastFrame, error)) return Fail(error);
+            thumbnails.push_back(Thumbnail(lastFrame, ThumbnailWidth(o.frames)));
+            bar.Step(f - o.first + 1);
         }
     }
+    if (!gif.Close(error)) return Fail(error);
     const std::string sheetPath = (out / "contact_sheet.png").string();
     if (!WritePng(sheetPath, ContactSheet(thumbnails), error)) return Fail(error);
 
@@ -221,7 +238,6 @@ int RunDemo(const CommandLine& cl) {
     if (!emitter->WritePresets(presetPath.c_str())) return Fail("cannot write " + presetPath);
     if (!emitter->WriteGradientFile(gradientPath.c_str())) return Fail("cannot write " + gradientPath);
 
-    const int last = o.frames - 1;
     ReloadResult reload;
     {
         ProgressBar bar("reload check", 1);
@@ -238,9 +254,10 @@ int RunDemo(const CommandLine& cl) {
     std::printf("Nimbrel Custom Controls demo\n");
     std::printf("  module        %s\n", session.Module().path.c_str());
     std::printf("  client        %s\n", session.Client().path.c_str());
-    std::printf("  frames        %d x %dx%d  %s/frame_000.png .. frame_%03d.png\n", o.frames, o.width,
-                o.height, o.out.c_str(), last);
+    std::printf("  frames        %d x %dx%d  %s/frame_%03d.png .. frame_%03d.png\n", o.frames, o.width,
+                o.height, o.out.c_str(), o.first, last);
     std::printf("  contact sheet %s\n", sheetPath.c_str());
+    std::printf("  animation     %s  (%d frames a second, looping)\n", gifPath.c_str(), 100 / kGifDelay);
     std::printf("  scene         %s\n", scenePath.c_str());
     std::printf("  presets       %s  [Size Curve] [Opacity Curve] [Colour Gradient]\n", presetPath.c_str());
     std::printf("  gradient      %s\n", gradientPath.c_str());

@@ -155,7 +155,8 @@ bool DemoScene::Build(const std::string& bunnyPath, int width, int height, std::
     bunnyID = context.AddInstance(&bunny, &bunnyNode, bunnyNode.GetNodeTM(0))->nodeID;
     groundID = context.AddInstance(&ground, &groundNode, groundNode.GetNodeTM(0))->nodeID;
 
-    camera.LookAt(Point3(0.9f, 1.45f, 4.6f), Point3(-0.35f, 0.7f, 0.0f), 42.0f, width, height);
+    // Between the bunny and the fountain to its left, both whole in frame.
+    camera.LookAt(Point3(-0.35f, 1.55f, 5.8f), Point3(-0.85f, 0.62f, 0.0f), 46.0f, width, height);
     toSun = Point3(0.6f, 0.62f, 0.5f).Normalize();
     return true;
 }

@@ -67,6 +67,10 @@ RgbImage Thumbnail(const RgbImage& frame, int maxWidth) {
     return t;
 }
 
+int ThumbnailWidth(int frames) {
+    return frames > 48 ? 120 : 160;
+}
+
 RgbImage ContactSheet(const std::vector<RgbImage>& thumbnails) {
     RgbImage sheet;
     if (thumbnails.empty()) return sheet;

@@ -16,6 +16,9 @@ bool ReadPng(const std::string& path, RgbImage& image, std::string& error);
 // A frame scaled down by the least whole factor (box filter) that makes it at
 // most maxWidth wide.
 RgbImage Thumbnail(const RgbImage& frame, int maxWidth = 160);
+// The thumbnail width for a run of `frames`: smaller for long runs, so that
+// their contact sheet stays about as wide as a screen.
+int ThumbnailWidth(int frames);
 // Thumbnails of one size side by side in a grid of about 4:3 overall, on a
 // dark background with 2-pixel gaps.
 RgbImage ContactSheet(const std::vector<RgbImage>& thumbnails);

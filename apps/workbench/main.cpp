@@ -1,6 +1,6 @@
 // nimbrel-workbench: the host application stand-in.
 //   nimbrel-workbench [--module PATH] info
-//   nimbrel-workbench [--module PATH] demo [--out DIR] [--frames N] [--size WxH] [--threads N]
+//   nimbrel-workbench [--module PATH] demo [--out DIR] [--first K] [--frames N] [--size WxH] [--threads N]
 //   nimbrel-workbench [--module PATH] scene FILE
 #include <cstdio>
 #include <cstring>
@@ -16,7 +16,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfo, "load the module and list its classes"},
     {"demo", RunDemo,
-     "render particles over a ray-traced bunny [--out DIR] [--frames N] [--size WxH] [--threads N]"},
+     "render particles over a ray-traced bunny: frames, contact sheet, GIF [--out DIR] [--first K]\n"
+     "           [--frames N] [--size WxH] [--threads N]"},
     {"scene", RunScene, "load a scene file and list its objects: scene FILE"},
 };
 

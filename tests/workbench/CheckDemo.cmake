@@ -1,7 +1,7 @@
 # cmake -DWORKBENCH=... -DCHECK=... -DOUT=... -P CheckDemo.cmake
 # A tiny demo, run twice: the files are there, decode as PNG of the right
-# size, the reload check passed, the scene file loads again, and both runs
-# give the same pictures.
+# size, the animated GIF holds every frame, the reload check passed, the scene
+# file loads again, and both runs give the same pictures.
 set(width 64)
 set(height 48)
 set(frames 3)
@@ -19,7 +19,7 @@ foreach(run a b)
     endif()
 endforeach()
 
-foreach(name contact_sheet.png demo.nbsc presets.ini colour.vrd)
+foreach(name contact_sheet.png demo.gif demo.nbsc presets.ini colour.vrd)
     if(NOT EXISTS ${OUT}/a/${name})
         message(FATAL_ERROR "the demo did not write ${name}")
     endif()
@@ -32,7 +32,7 @@ foreach(section "[Size Curve]" "[Opacity Curve]" "[Colour Gradient]")
     endif()
 endforeach()
 
-execute_process(COMMAND ${CHECK} ${width} ${height} ${frames} ${OUT}/a ${OUT}/b RESULT_VARIABLE result
+execute_process(COMMAND ${CHECK} ${width} ${height} 0 ${frames} ${OUT}/a ${OUT}/b RESULT_VARIABLE result
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "image check failed:\n${out}${err}")

@@ -78,7 +78,7 @@ bool DemoEmitter::AdoptControls(ReferenceTarget* sizeTarget, ReferenceTarget* op
     g->ReplaceReference(g->count, c);
     c->mode = AFCMODE_EMITTER_DISTANCE;
     c->emMin = 0.15f;
-    c->emMax = 2.6f;
+    c->emMax = 2.1f;
     c->SetEnabled(1);
     ReplaceReference(kSizeRef, s);
     ReplaceReference(kOpacityRef, o);

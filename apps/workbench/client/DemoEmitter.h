@@ -50,15 +50,16 @@ public:
     // Settings (saved with the scene).
     struct Settings {
         int seed = 12345;
-        int birthsPerFrame = 24;
-        int lifeFrames = 40;
-        int prerollFrames = 30; // the fountain runs this long before frame 0
-        float radius = 0.055f;  // world radius at size 1
-        Point3 wind{0.010f, 0.0f, 0.002f};
+        int birthsPerFrame = 6;
+        int lifeFrames = 44;
+        int prerollFrames = 0; // the fountain runs this long before frame 0
+        float radius = 0.08f;  // world radius at size 1
+        Point3 wind{-0.0012f, 0.0f, 0.0007f};
         float turbulence = 0.006f;
     };
     Settings settings;
-    Point3 position{-1.5f, 0.0f, -0.8f};
+    // Left of the bunny and clear of it as the camera sees it.
+    Point3 position{-1.3f, 0.0f, 0.55f};
 
 private:
     // Brings the parts tables to frame `frame` (from the start of the run).

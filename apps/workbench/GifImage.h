@@ -1,0 +1,50 @@
+#pragma once
+// Animated GIF files (giflib) of the demo's frames: each frame gets its own
+// 256-colour palette by median cut, so a frame's bytes depend only on its
+// pixels and a split render writes the same frames as one run.
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "PngImage.h"
+
+// A frame reduced to at most 256 colours: one palette index a pixel.
+struct IndexedImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> palette; // 3 bytes a colour, at most 256 colours
+    std::vector<std::uint8_t> indices; // rows top to bottom
+};
+
+// Median cut over a 5-bit-per-channel histogram: the box with the most
+// pixels times extent is split at its median until there are 256 boxes or
+// none holds two shades; each box's colour is the mean of its pixels.
+IndexedImage Quantize(const RgbImage& frame);
+
+// Writes frames of one size as a looping animation, one frame at a time so
+// that a long run never holds all of its frames.
+class GifWriter {
+public:
+    GifWriter() = default;
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+    ~GifWriter(); // closes a file still open (without reporting)
+
+    // delay: time each frame shows, in hundredths of a second.
+    bool Open(const std::string& path, int width, int height, int delay, std::string& error);
+    bool Add(const RgbImage& frame, std::string& error);
+    // Finishes the file; false when writing failed.
+    bool Close(std::string& error);
+
+    const std::string& Path() const { return path; }
+
+private:
+    bool Failed(const char* what, int code, std::string& error);
+
+    void* file = nullptr; // GifFileType*, kept out of this header
+    std::string path;
+    int width = 0, height = 0, delay = 0;
+};
+
+// Decodes every frame of a GIF into RGB (each frame drawn over the previous
+// one at its place). False with `error` set on a file giflib refuses.
+bool ReadGif(const std::string& path, std::vector<RgbImage>& frames, int& width, int& height,
+             std::string& error);
