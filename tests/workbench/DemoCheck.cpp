@@ -3,7 +3,7 @@
 // animated GIF of one or more demo runs: sizes right, the sheet equal to one
 // rebuilt from the decoded frames, the GIF holding every frame close to its
 // PNG, and all runs giving the same pixels and the same GIF bytes. Writes the
-// first and last GIF frames as decoded of the first run as gif_check_*.png
+// first, middle and last GIF frames of the first run as gif_check_*.png
 // beside it, for a person to look at.
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +62,7 @@ std::string CheckGif(const std::string& dir, int w, int h, const std::vector<Rgb
                    " levels on average";
     }
     if (keep && (!WritePng(dir + "/gif_check_first.png", gif.front(), error) ||
+                 !WritePng(dir + "/gif_check_middle.png", gif[gif.size() / 2], error) ||
                  !WritePng(dir + "/gif_check_last.png", gif.back(), error)))
         return error;
     return {};
