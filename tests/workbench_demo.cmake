@@ -27,3 +27,9 @@ add_test(NAME workbench.demo_split
             -DCHECK=$<TARGET_FILE:workbench_demo_check> -DOUT=${CMAKE_CURRENT_BINARY_DIR}/workbench_demo_split
             -P ${CMAKE_CURRENT_SOURCE_DIR}/workbench/CheckDemoSplit.cmake)
 set_tests_properties(workbench.demo_split PROPERTIES LABELS "unit")
+
+# The GIF writer is the workbench's own code, tested on its own.
+target_sources(workbench_gif_test PRIVATE ${PROJECT_SOURCE_DIR}/apps/workbench/GifImage.cpp
+                                          ${PROJECT_SOURCE_DIR}/apps/workbench/PngImage.cpp)
+target_include_directories(workbench_gif_test PRIVATE ${PROJECT_SOURCE_DIR}/apps/workbench)
+target_link_libraries(workbench_gif_test PRIVATE PNG::PNG GIF::GIF)

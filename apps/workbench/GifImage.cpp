@@ -67,16 +67,19 @@ std::pair<Box, Box> Split(std::vector<Bin>& bins, const Box& box) {
 }
 } // namespace
 
-IndexedImage Quantize(const RgbImage& frame) {
+IndexedImage Quantize(const RgbImage& frame, int maxColours, const std::vector<std::uint8_t>* use) {
     IndexedImage out;
     out.width = frame.width;
     out.height = frame.height;
     const size_t pixels = size_t(frame.width) * size_t(frame.height);
     if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() != pixels * 3) return out;
+    maxColours = std::clamp(maxColours, 1, use ? kMaxColours - 1 : kMaxColours);
+    const bool masked = use && use->size() == pixels;
 
     std::vector<Bin> histogram(size_t(kLevels * kLevels * kLevels));
     for (int k = 0; k < int(histogram.size()); ++k) histogram[size_t(k)] = Bin{k, 0, {0, 0, 0}};
     for (size_t i = 0; i < pixels; ++i) {
+        if (masked && !(*use)[i]) continue;
         const std::uint8_t* px = &frame.rgb[i * 3];
         Bin& bin = histogram[size_t(BinOf(px))];
         ++bin.count;
@@ -86,8 +89,9 @@ IndexedImage Quantize(const RgbImage& frame) {
     std::copy_if(histogram.begin(), histogram.end(), std::back_inserter(bins),
                  [](const Bin& b) { return b.count > 0; });
 
-    std::vector<Box> boxes{MakeBox(bins, 0, bins.size())};
-    while (boxes.size() < size_t(kMaxColours)) {
+    std::vector<Box> boxes;
+    if (!bins.empty()) boxes.push_back(MakeBox(bins, 0, bins.size()));
+    while (!boxes.empty() && boxes.size() < size_t(maxColours)) {
         // Weighting the pixel count by the extent keeps a few colours for
         // small bright particles beside the large smooth sky and ground.
         size_t best = boxes.size();
@@ -115,7 +119,9 @@ IndexedImage Quantize(const RgbImage& frame) {
                 std::uint8_t((sum[size_t(c)] + boxes[i].count / 2) / boxes[i].count);
     }
     out.indices.resize(pixels);
-    for (size_t i = 0; i < pixels; ++i) out.indices[i] = binColour[size_t(BinOf(&frame.rgb[i * 3]))];
+    for (size_t i = 0; i < pixels; ++i)
+        out.indices[i] =
+            masked && !(*use)[i] ? std::uint8_t(maxColours) : binColour[size_t(BinOf(&frame.rgb[i * 3]))];
     return out;
 }
 
@@ -134,6 +140,7 @@ bool GifWriter::Failed(const char* what, int code, std::string& error) {
 bool GifWriter::Open(const std::string& gifPath, int w, int h, int frameDelay, std::string& error) {
     if (file) EGifCloseFile(static_cast<GifFileType*>(file), nullptr);
     path = gifPath;
+    previous = RgbImage();
     width = w;
     height = h;
     delay = frameDelay;
@@ -161,28 +168,65 @@ bool GifWriter::Open(const std::string& gifPath, int w, int h, int frameDelay, s
 }
 
 bool GifWriter::Add(const RgbImage& frame, std::string& error) {
-    auto* gif = static_cast<GifFileType*>(file);
-    if (!gif) {
+    if (!file) {
         error = "no GIF file is open";
         return false;
     }
-    if (frame.width != width || frame.height != height) {
+    if (frame.width != width || frame.height != height ||
+        frame.rgb.size() != size_t(width) * size_t(height) * 3) {
         error = path + ": every frame must be " + std::to_string(width) + "x" + std::to_string(height);
         return false;
     }
-    IndexedImage indexed = Quantize(frame);
+    if (previous.rgb.empty()) {
+        previous = frame;
+        return PutImage(Quantize(frame), 0, 0, -1, error);
+    }
+    // The rectangle around the pixels that changed since the last frame.
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
+            if (std::equal(&frame.rgb[at], &frame.rgb[at] + 3, &previous.rgb[at])) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    if (x1 < 0) x0 = y0 = x1 = y1 = 0; // nothing changed: one transparent pixel
+    RgbImage part;
+    part.width = x1 - x0 + 1;
+    part.height = y1 - y0 + 1;
+    part.rgb.resize(size_t(part.width) * size_t(part.height) * 3);
+    std::vector<std::uint8_t> changed(size_t(part.width) * size_t(part.height));
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x) {
+            const size_t from = (size_t(y0 + y) * size_t(width) + size_t(x0 + x)) * 3;
+            const size_t to = size_t(y) * size_t(part.width) + size_t(x);
+            std::copy_n(&frame.rgb[from], 3, &part.rgb[to * 3]);
+            changed[to] = !std::equal(&frame.rgb[from], &frame.rgb[from] + 3, &previous.rgb[from]);
+        }
+    previous = frame;
+    constexpr int kTransparent = kMaxColours - 1;
+    return PutImage(Quantize(part, kTransparent, &changed), x0, y0, kTransparent, error);
+}
+
+bool GifWriter::PutImage(const IndexedImage& indexed, int left, int top, int transparent,
+                         std::string& error) {
+    auto* gif = static_cast<GifFileType*>(file);
     // giflib wants a power-of-two palette; the unused entries stay black.
     ColorMapObject* map = GifMakeMapObject(kMaxColours, nullptr);
     if (!map) return Failed("write", E_GIF_ERR_NOT_ENOUGH_MEM, error);
     for (size_t i = 0; i * 3 < indexed.palette.size(); ++i)
         map->Colors[i] =
             GifColorType{indexed.palette[i * 3], indexed.palette[i * 3 + 1], indexed.palette[i * 3 + 2]};
-    // Disposal "leave in place", the delay, no transparent colour.
-    const GifByteType control[4] = {0x04, GifByteType(delay & 0xFF), GifByteType(delay >> 8), 0};
+    // Each frame is left in place for the next to draw over.
+    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, delay,
+                             transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};
+    GifByteType control[4];
+    EGifGCBToExtension(&gcb, control);
     bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, width, height, false, map) == GIF_OK;
-    for (int y = 0; ok && y < height; ++y)
-        ok = EGifPutLine(gif, indexed.indices.data() + size_t(y) * size_t(width), width) == GIF_OK;
+              EGifPutImageDesc(gif, left, top, indexed.width, indexed.height, false, map) == GIF_OK;
+    for (int y = 0; ok && y < indexed.height; ++y)
+        ok = EGifPutLine(
+                 gif, const_cast<GifPixelType*>(indexed.indices.data()) + size_t(y) * size_t(indexed.width),
+                 indexed.width) == GIF_OK;
     GifFreeMapObject(map);
     return ok || Failed("write", gif->Error, error);
 }
@@ -223,11 +267,14 @@ bool ReadGif(const std::string& path, std::vector<RgbImage>& frames, int& width,
         const SavedImage& image = gif->SavedImages[i];
         const GifImageDesc& d = image.ImageDesc;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        DGifSavedExtensionToGCB(gif, i, &gcb); // a frame without one has no transparent colour
         if (!map || d.Left < 0 || d.Top < 0 || d.Left + d.Width > width || d.Top + d.Height > height)
             return fail(D_GIF_ERR_IMAGE_DEFECT);
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
                 const int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+                if (index == gcb.TransparentColor) continue;
                 if (index >= map->ColorCount) return fail(D_GIF_ERR_IMAGE_DEFECT);
                 const GifColorType& c = map->Colors[index];
                 std::uint8_t* px = &canvas.rgb[(size_t(d.Top + y) * size_t(width) + size_t(d.Left + x)) * 3];
