@@ -2,9 +2,15 @@
 // BVH build on one thread) and a brute-force loop (bunny only).
 // Names: <operation>/<implementation>/<scene>; query rates are rays per
 // second (items_per_second), measured in real time over 1 and 2 threads.
+// Goals (scripts/bench-ratios prints them): the first build of the million
+// scene within 1.2x Embree's, its camera rays (nearest hit) at least a
+// quarter of Embree's rate, and two threads at least 1.85x one thread.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -114,6 +120,13 @@ BenchScene& Million() {
 
 enum class Query { First, Nearest, All };
 
+// Time ratios ours / Embree aimed for on the million scene: the first build,
+// and camera rays at a quarter of Embree's rate or better.
+constexpr double kColdBuildGoal = 1.2;
+constexpr double kCameraRaysGoal = 4.0;
+// Two threads against one on the same rays, as a speed-up.
+constexpr double kTwoThreadGoal = 1.85;
+
 // Rays are handed to the benchmark threads in buckets of 256 dealt in turn, as
 // a renderer deals out its buckets: contiguous halves would give one thread
 // the sky and the other the bunny.
@@ -130,6 +143,8 @@ size_t MyRayCount(const benchmark::State& state, size_t n) {
     ForMyRays(state, n, [&](size_t) { ++count; });
     return count;
 }
+
+BenchScene* MillionPtr();
 
 void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool primary) {
     BenchScene& b = *get();
@@ -152,6 +167,11 @@ void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool prim
     }
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(MyRayCount(state, rays.size())));
+    // Counters are summed over threads unless averaged.
+    if (get == MillionPtr && primary && q == Query::Nearest)
+        state.counters["goal_embree"] = benchmark::Counter(kCameraRaysGoal, benchmark::Counter::kAvgThreads);
+    if (get == MillionPtr && state.threads() > 1)
+        state.counters["speedup_goal"] = benchmark::Counter(kTwoThreadGoal, benchmark::Counter::kAvgThreads);
 }
 
 void EmbreeNearest(benchmark::State& state, BenchScene* (*get)(), bool primary) {
@@ -244,6 +264,66 @@ void EmbreeBuild(benchmark::State& state, BenchScene* (*get)()) {
     }
 }
 
+// Seconds of one build run in a child process: the child's allocations land
+// on pages the process has not touched yet, as in the first build of a
+// session, where a rebuild would reuse what the previous build freed. -1 if
+// the child fails.
+template <typename Build> double InChild(Build&& build) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1.0;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const double seconds = build();
+        const bool sent = write(pipeEnds[1], &seconds, sizeof seconds) == ssize_t(sizeof seconds);
+        _exit(sent ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    double seconds = -1.0;
+    if (child < 0 || read(pipeEnds[0], &seconds, sizeof seconds) != ssize_t(sizeof seconds)) seconds = -1.0;
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return seconds;
+}
+
+template <typename F> double SecondsOf(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void OursColdBuild(benchmark::State& state, BenchScene* (*get)()) {
+    BenchScene& b = *get();
+    for (auto _ : state) {
+        const double seconds = InChild([&] {
+            VozazEvu acc;
+            return SecondsOf([&] { acc.Build(&b.scene.rgc); });
+        });
+        if (seconds < 0.0) {
+            state.SkipWithError("the build's child process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["goal_embree"] = kColdBuildGoal;
+}
+
+void EmbreeColdBuild(benchmark::State& state, BenchScene* (*get)()) {
+    BenchScene& b = *get();
+    for (auto _ : state) {
+        const double seconds = InChild([&] {
+            RTCDevice device = rtcNewDevice("threads=1");
+            return SecondsOf([&] { BuildEmbree(device, b.scene); });
+        });
+        if (seconds < 0.0) {
+            state.SkipWithError("the build's child process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
 BenchScene* BunnyPtr() {
     return &Bunny();
 }
@@ -271,6 +351,14 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("build/embree/" + sc).c_str(), EmbreeBuild, s.get)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(s.buildIterations);
+        benchmark::RegisterBenchmark(("build_cold/ours/" + sc).c_str(), OursColdBuild, s.get)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(("build_cold/embree/" + sc).c_str(), EmbreeColdBuild, s.get)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(5);
         for (bool primary : {true, false}) {
             std::string rays = primary ? "_primary" : "_random";
             for (const auto& q : queries) {

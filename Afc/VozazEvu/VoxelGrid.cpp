@@ -139,14 +139,18 @@ int VoxelGrid::Setup(int n) {
     return 0;
 }
 
-int VoxelGrid::InsertFace(int g, const Box3& box) {
-    if (!cells) return -1;
+void VoxelGrid::CellRange(const Box3& box, int lo[3], int hi[3]) const {
     const int n[3] = {nx, ny, nz};
-    int lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
         lo[a] = CellIndex((box.pmin[a] - bounds.pmin[a]) / cellSize[a] - kBorderMargin, n[a]);
         hi[a] = CellIndex((box.pmax[a] - bounds.pmin[a]) / cellSize[a] + kBorderMargin, n[a]);
     }
+}
+
+int VoxelGrid::InsertFace(int g, const Box3& box) {
+    if (!cells) return -1;
+    int lo[3], hi[3];
+    CellRange(box, lo, hi);
     for (int i = lo[0]; i <= hi[0]; ++i) {
         for (int j = lo[1]; j <= hi[1]; ++j) {
             Cell** row = cells + i * strideX + j * strideY;
@@ -161,6 +165,66 @@ int VoxelGrid::InsertFace(int g, const Box3& box) {
         }
     }
     return 0;
+}
+
+template <typename FaceOf, typename BoxOf> int VoxelGrid::Fill(int n, FaceOf&& faceOf, BoxOf&& boxOf) {
+    if (!cells || listPool) return -1;
+    // First pass: entries per cell, kept in the (still null) cell pointers'
+    // place by a count table; second pass: each face into its cells' slots.
+    int* counts = new (std::nothrow) int[size_t(cellCount)]();
+    if (!counts) return -1;
+    size_t total = 0;
+    for (int f = 0; f < n; ++f) {
+        int lo[3], hi[3];
+        CellRange(boxOf(f), lo, hi);
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j) {
+                int* row = counts + i * strideX + j * strideY;
+                for (int k = lo[2]; k <= hi[2]; ++k) ++row[k];
+            }
+        total += size_t(hi[0] - lo[0] + 1) * size_t(hi[1] - lo[1] + 1) * size_t(hi[2] - lo[2] + 1);
+    }
+    int* pool = total > 0 ? NewLargeArray<int>(total) : nullptr;
+    if (total > 0 && !pool) {
+        delete[] counts;
+        return -1;
+    }
+    size_t at = 0;
+    for (int c = 0; c < cellCount; ++c) {
+        if (counts[c] == 0) continue;
+        Cell* cell = NewCell();
+        if (!cell) {
+            // The cells made so far point into the pool: let them go with it.
+            for (int d = 0; d < c; ++d) cells[d] = nullptr;
+            FreeLarge(pool);
+            delete[] counts;
+            return -1;
+        }
+        cell->faces = pool + at;
+        cells[c] = cell;
+        at += size_t(counts[c]);
+    }
+    delete[] counts;
+    for (int f = 0; f < n; ++f) {
+        int lo[3], hi[3];
+        CellRange(boxOf(f), lo, hi);
+        const int g = faceOf(f);
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j) {
+                Cell** row = cells + i * strideX + j * strideY;
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    Cell* cell = row[k];
+                    cell->faces[cell->count++] = g;
+                }
+            }
+    }
+    listPool = pool;
+    return 0;
+}
+
+int VoxelGrid::FillWithFaces(int n) {
+    return Fill(
+        n, [](int f) { return f; }, [this](int f) { return owner->FaceWorldBox(f); });
 }
 
 void VoxelGrid::Compact() {
@@ -184,6 +248,13 @@ void VoxelGrid::Compact() {
 }
 
 void VoxelGrid::Subdivide(int depth) {
+    std::vector<Box3> boxes;
+    Subdivide(depth, boxes);
+}
+
+// boxes: room for the world boxes of one cell's faces, shared by the whole
+// refinement (each cell is done with it before its sub-grid refines).
+void VoxelGrid::Subdivide(int depth, std::vector<Box3>& boxes) {
     if (!cells || depth + 1 > maxDepth) return;
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
@@ -198,8 +269,10 @@ void VoxelGrid::Subdivide(int depth) {
 
                 Box3 united = EmptyBox();
                 int small = 0;
+                if (boxes.size() < size_t(c->count)) boxes.resize(size_t(c->count));
                 for (int f = 0; f < c->count; ++f) {
-                    Box3 fb = owner->FaceWorldBox(c->faces[f]);
+                    const Box3 fb = owner->FaceWorldBox(c->faces[f]);
+                    boxes[size_t(f)] = fb;
                     united += fb.pmin;
                     united += fb.pmax;
                     if ((fb.pmax - fb.pmin).Length() < diagonal * 0.5f) ++small;
@@ -221,20 +294,19 @@ void VoxelGrid::Subdivide(int depth) {
                     delete sub;
                     continue;
                 }
-                bool filled = true;
-                for (int f = 0; f < c->count && filled; ++f)
-                    filled = sub->InsertFace(c->faces[f], owner->FaceWorldBox(c->faces[f])) == 0;
-                if (!filled) {
+                const int* list = c->faces;
+                if (sub->Fill(
+                        c->count, [list](int f) { return list[f]; },
+                        [&boxes](int f) -> const Box3& { return boxes[size_t(f)]; }) != 0) {
                     delete sub; // keep the cell a leaf rather than lose faces
                     continue;
                 }
-                sub->Compact();
                 // The list lives in this grid's pool (or alone before compaction).
                 if (!listPool) delete[] c->faces;
                 c->faces = nullptr;
                 c->count = 0;
                 c->subGrid = sub;
-                sub->Subdivide(depth + 1);
+                sub->Subdivide(depth + 1, boxes);
             }
         }
     }

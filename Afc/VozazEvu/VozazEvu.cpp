@@ -240,50 +240,35 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
         o.insideOut = (inst->flags & INST_INSIDE_OUT) != 0;
     }
 
-    Box3& bounds = rootGrid->bounds;
+    // The records first, world vertices included; the bounds come from them.
+    int g = 0;
     for (int obj = 0; obj < captured; ++obj) {
         const ObjectRecord& o = objects[obj];
         const int n = o.instance->mesh->getNumFaces();
-        for (int f = 0; f < n; ++f) {
-            const Face& face = o.meshFaces[f];
-            for (int v = 0; v < 3; ++v) bounds += Transform(o, o.meshVerts[face.v[v]]);
+        Mtl* mtl = o.instance->GetINode()->GetMtl();
+        const int subCount = mtl ? mtl->NumSubMtls() : 0;
+        for (int f = 0; f < n; ++f, ++g) {
+            FaceRecord& r = faces[g];
+            r.twoSided = 0;
+            if (mtl) {
+                int m = o.meshFaces[f].getMatID();
+                int s = subCount != 0 ? m % subCount : m;
+                r.twoSided = int(mtl->Requirements(s) & MTLREQ_2SIDE);
+            }
+            FillRecord(r, o, f);
         }
     }
+    Box3& bounds = rootGrid->bounds;
+    for (int f = 0; f < faceCount; ++f)
+        for (const Point3& p : faces[f].world) bounds += p;
 
     if (rootGrid->Setup(faceCount) == 0) {
-        int g = 0;
-        bool inserting = true;
-        for (int obj = 0; obj < captured; ++obj) {
-            const ObjectRecord& o = objects[obj];
-            const int n = o.instance->mesh->getNumFaces();
-            Mtl* mtl = o.instance->GetINode()->GetMtl();
-            const int subCount = mtl ? mtl->NumSubMtls() : 0;
-            for (int f = 0; f < n; ++f, ++g) {
-                FaceRecord& r = faces[g];
-                r.twoSided = 0;
-                if (mtl) {
-                    int m = o.meshFaces[f].getMatID();
-                    int s = subCount != 0 ? m % subCount : m;
-                    r.twoSided = int(mtl->Requirements(s) & MTLREQ_2SIDE);
-                }
-                FillRecord(r, o, f);
-                // Out of memory: keep the records whole, stop filling the tree.
-                if (inserting) inserting = rootGrid->InsertFace(g, FaceWorldBox(g)) == 0;
-            }
-        }
-        rootGrid->Compact();
-        rootGrid->Subdivide(0);
+        // Out of memory for the lists: the records stay whole, the tree empty.
+        if (rootGrid->FillWithFaces(faceCount) == 0) rootGrid->Subdivide(0);
         // Out of memory for the walk's tables: an accelerator that reports no hit.
         if (!LayOutWalk()) rootGrid->Reset();
-    } else {
-        // No cells: every query misses, but the records stay consistent.
-        int g = 0;
-        for (int obj = 0; obj < captured; ++obj)
-            for (int f = 0; f < objects[obj].instance->mesh->getNumFaces(); ++f, ++g) {
-                faces[g].twoSided = 0;
-                FillRecord(faces[g], objects[obj], f);
-            }
     }
+    // Without cells every query misses, but the records stay consistent.
     objectCount = captured;
 }
 

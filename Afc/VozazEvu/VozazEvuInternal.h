@@ -2,6 +2,7 @@
 // The accelerator's build records as the module lays them out: one record per
 // captured object and per captured face, the voxel grids of the tree and the
 // lock around the build. Inside the module only; clients see VozazEvu.h.
+#include <vector>
 #include "VozazEvu/VozazEvu.h"
 #include "host/Box3.h"
 #include "host/Matrix3.h"
@@ -52,6 +53,10 @@ public:
     int Setup(int n);
     // Appends face g to every cell its world box overlaps; -1 on a failed allocation.
     int InsertFace(int g, const Box3& box);
+    // Inserts faces 0 .. n - 1 of the owner, in order, with their world boxes:
+    // the lists InsertFace would give, already compact. On a failed allocation
+    // -1 and no cell is filled.
+    int FillWithFaces(int n);
     // Trims every cell list to its count (one contiguous block per grid).
     void Compact();
     void Subdivide(int depth);
@@ -76,6 +81,13 @@ public:
 private:
     Cell* NewCell();
     void FreeCells();
+    // Inserts n faces in order, face f being faceOf(f) with box boxOf(f),
+    // counting every cell's entries first so that all lists are laid out in
+    // one block without growing.
+    template <typename FaceOf, typename BoxOf> int Fill(int n, FaceOf&& faceOf, BoxOf&& boxOf);
+    // The cells a box overlaps, per axis, as InsertFace finds them.
+    void CellRange(const Box3& box, int lo[3], int hi[3]) const;
+    void Subdivide(int depth, std::vector<Box3>& boxes);
     // Cells are carved from blocks so that neighbours sit close in memory.
     struct CellBlock;
     CellBlock* cellBlocks;
