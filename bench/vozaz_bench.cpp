@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -287,10 +287,18 @@ template <typename Build> double InChild(Build&& build) {
     return seconds;
 }
 
+// Processor seconds of f in this process (all its threads), which other
+// work on a shared machine disturbs less than the wall clock; page faults
+// count, as the kernel's time on the process's behalf.
 template <typename F> double SecondsOf(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    };
+    const double start = now();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 void OursColdBuild(benchmark::State& state, BenchScene* (*get)()) {

@@ -46,11 +46,10 @@ Cell::~Cell() {
 
 // Each cell sits in a slot with what the walk's layout keeps beside it, in
 // the same cache line; a cell's address is its slot's.
-struct CellSlot {
+struct VoxelGrid::CellSlot {
     Cell cell;
     const FaceQuad* quads = nullptr;
 };
-static_assert(std::is_standard_layout_v<CellSlot>, "a cell's address is its slot's");
 
 struct VoxelGrid::CellBlock {
     static constexpr int kCells = 64;
@@ -60,13 +59,15 @@ struct VoxelGrid::CellBlock {
 };
 
 const FaceQuad*& VoxelGrid::QuadsOf(const Cell* c) {
+    static_assert(std::is_standard_layout_v<CellSlot>, "a cell's address is its slot's");
     return reinterpret_cast<CellSlot*>(const_cast<Cell*>(c))->quads;
 }
 
 VoxelGrid::VoxelGrid()
     : owner(nullptr), nx(0), ny(0), nz(0), cellSize(0.0f, 0.0f, 0.0f), maxDepth(0), maxFacesPerVoxel(0),
       maxWidth(0), strideX(0), strideY(0), cells(nullptr), cellCount(0), bounds(EmptyBox()), walk(nullptr),
-      cellBlocks(nullptr), listPool(nullptr) {}
+      cellBlocks(nullptr), listPool(nullptr), arena(nullptr), tablesInArena(false), slotArray(nullptr),
+      slotCount(0) {}
 
 VoxelGrid::~VoxelGrid() {
     Reset();
@@ -90,19 +91,35 @@ void VoxelGrid::FreeCells() {
             if (c && !listPool) delete[] c->faces;
         }
     }
-    FreeLarge(listPool);
+    if (!tablesInArena) FreeLarge(listPool);
     listPool = nullptr;
+    // The cells' destructors free their sub-grids.
+    if (tablesInArena) {
+        for (int i = 0; i < slotCount; ++i) slotArray[i].~CellSlot();
+    } else {
+        delete[] slotArray;
+    }
+    slotArray = nullptr;
+    slotCount = 0;
     while (cellBlocks) {
         CellBlock* next = cellBlocks->next;
-        delete cellBlocks; // the cells' destructors free their sub-grids
+        delete cellBlocks;
         cellBlocks = next;
     }
-    delete[] cells;
+    if (!tablesInArena) delete[] cells;
     cells = nullptr;
+    tablesInArena = false;
+}
+
+void VoxelGrid::UseOwnArena() {
+    if (!ownArena) ownArena.reset(new (std::nothrow) BuildArena);
+    arena = ownArena.get();
 }
 
 void VoxelGrid::Reset() {
     FreeCells();
+    // Nothing below this grid holds arena tables any longer.
+    if (ownArena) ownArena->Rewind();
     walk = nullptr;
     cellCount = 0;
     nx = ny = nz = 0;
@@ -131,7 +148,13 @@ int VoxelGrid::Setup(int n) {
     strideY = nz;
     cellSize = Point3(d.x / float(nx), d.y / float(ny), d.z / float(nz));
     cellCount = nx * ny * nz;
-    cells = new (std::nothrow) Cell*[size_t(cellCount)]();
+    if (arena) {
+        cells = static_cast<Cell**>(arena->Take(sizeof(Cell*) * size_t(cellCount)));
+        if (cells) std::memset(cells, 0, sizeof(Cell*) * size_t(cellCount));
+        tablesInArena = cells != nullptr;
+    } else {
+        cells = new (std::nothrow) Cell*[size_t(cellCount)]();
+    }
     if (!cells) {
         cellCount = 0;
         return -1;
@@ -184,22 +207,33 @@ template <typename FaceOf, typename BoxOf> int VoxelGrid::Fill(int n, FaceOf&& f
             }
         total += size_t(hi[0] - lo[0] + 1) * size_t(hi[1] - lo[1] + 1) * size_t(hi[2] - lo[2] + 1);
     }
-    int* pool = total > 0 ? NewLargeArray<int>(total) : nullptr;
-    if (total > 0 && !pool) {
+    int* pool = nullptr;
+    CellSlot* slots = nullptr;
+    int used = 0;
+    for (int c = 0; c < cellCount; ++c) used += counts[c] != 0;
+    if (total > 0) {
+        if (tablesInArena) {
+            pool = static_cast<int*>(arena->Take(sizeof(int) * total));
+            slots = static_cast<CellSlot*>(arena->Take(sizeof(CellSlot) * size_t(used)));
+        } else {
+            pool = NewLargeArray<int>(total);
+            slots = new (std::nothrow) CellSlot[size_t(used)];
+        }
+    }
+    if (total > 0 && (!pool || !slots)) {
+        if (!tablesInArena) {
+            FreeLarge(pool);
+            delete[] slots;
+        }
         delete[] counts;
         return -1;
     }
     size_t at = 0;
+    int slot = 0;
     for (int c = 0; c < cellCount; ++c) {
         if (counts[c] == 0) continue;
-        Cell* cell = NewCell();
-        if (!cell) {
-            // The cells made so far point into the pool: let them go with it.
-            for (int d = 0; d < c; ++d) cells[d] = nullptr;
-            FreeLarge(pool);
-            delete[] counts;
-            return -1;
-        }
+        Cell* cell = tablesInArena ? &(new (slots + slot) CellSlot)->cell : &slots[slot].cell;
+        ++slot;
         cell->faces = pool + at;
         cells[c] = cell;
         at += size_t(counts[c]);
@@ -219,6 +253,8 @@ template <typename FaceOf, typename BoxOf> int VoxelGrid::Fill(int n, FaceOf&& f
             }
     }
     listPool = pool;
+    slotArray = slots;
+    slotCount = used;
     return 0;
 }
 
@@ -286,6 +322,7 @@ void VoxelGrid::Subdivide(int depth, std::vector<Box3>& boxes) {
                 sub->maxWidth = maxWidth;
                 sub->owner = owner;
                 sub->Reset();
+                sub->arena = arena;
                 for (int a = 0; a < 3; ++a) {
                     sub->bounds.pmax[a] = std::min(united.pmax[a], cellBox.pmax[a]);
                     sub->bounds.pmin[a] = std::max(united.pmin[a], cellBox.pmin[a]);

@@ -223,6 +223,7 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
     rootGrid->maxFacesPerVoxel = ReadParam(kFacesParam);
     rootGrid->maxWidth = ReadParam(kWidthParam);
     rootGrid->Reset();
+    rootGrid->UseOwnArena();
 
     // Object records first: the bounds pass reads vertices through them.
     int k = 0;

@@ -2,6 +2,7 @@
 // The accelerator's build records as the module lays them out: one record per
 // captured object and per captured face, the voxel grids of the tree and the
 // lock around the build. Inside the module only; clients see VozazEvu.h.
+#include <memory>
 #include <vector>
 #include "VozazEvu/VozazEvu.h"
 #include "host/Box3.h"
@@ -13,6 +14,7 @@
 
 struct FaceQuad;
 struct WalkGrid;
+class BuildArena;
 
 // One captured render instance, with what the hot path needs of the host's
 // instance copied next to it so that a face test touches one record.
@@ -60,6 +62,9 @@ public:
     // Trims every cell list to its count (one contiguous block per grid).
     void Compact();
     void Subdivide(int depth);
+    // Takes this grid's tables and those of its finer grids from an arena of
+    // its own from now on (rewound by Reset); the heap when it cannot be had.
+    void UseOwnArena();
 
     VozazEvu* owner;
     int nx, ny, nz;
@@ -92,6 +97,14 @@ private:
     struct CellBlock;
     CellBlock* cellBlocks;
     int* listPool; // all cell lists after Compact, else null
+    // Where the tables come from: the heap, or a build arena (the root's own,
+    // shared by its finer grids), whose tables are not freed one by one.
+    BuildArena* arena;
+    std::unique_ptr<BuildArena> ownArena;
+    bool tablesInArena; // the cell table, cells and lists were taken from it
+    struct CellSlot;
+    CellSlot* slotArray; // the cells Fill took from the arena
+    int slotCount;
 };
 
 // The lock around the build: the platform's critical section.
