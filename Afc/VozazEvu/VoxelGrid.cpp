@@ -1,12 +1,14 @@
 // Voxel grid levels: sizing, insertion of face boxes, compaction of the cell
 // lists and the refinement of crowded cells into finer grids.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <new>
 #include "VozazEvu/GridMath.h"
 #include "VozazEvu/LargeBlock.h"
 #include "VozazEvu/VozazEvuInternal.h"
+#include "VozazEvu/WalkLayout.h"
 
 namespace {
 
@@ -46,9 +48,13 @@ Cell::~Cell() {
 
 // Each cell sits in a slot with what the walk's layout keeps beside it, in
 // the same cache line; a cell's address is its slot's.
+// Each cell sits in a slot with what the walk's layout keeps beside it, in
+// the same cache line; a cell's address is its slot's.
 struct VoxelGrid::CellSlot {
     Cell cell;
-    const FaceQuad* quads = nullptr;
+    // The quad holding the leaf's first face, its lane in the low bits
+    // (quads are 16-byte aligned).
+    uintptr_t leafQuads = 0;
 };
 
 struct VoxelGrid::CellBlock {
@@ -58,9 +64,17 @@ struct VoxelGrid::CellBlock {
     CellBlock* next = nullptr;
 };
 
-const FaceQuad*& VoxelGrid::QuadsOf(const Cell* c) {
+void VoxelGrid::SetLeafQuads(const Cell* c, const FaceQuad* quad, int lane) {
     static_assert(std::is_standard_layout_v<CellSlot>, "a cell's address is its slot's");
-    return reinterpret_cast<CellSlot*>(const_cast<Cell*>(c))->quads;
+    static_assert(alignof(FaceQuad) >= 4, "two low bits free for the lane");
+    reinterpret_cast<CellSlot*>(const_cast<Cell*>(c))->leafQuads =
+        reinterpret_cast<uintptr_t>(quad) | uintptr_t(lane);
+}
+
+const FaceQuad* VoxelGrid::LeafQuads(const Cell* c, int& lane) {
+    const uintptr_t at = reinterpret_cast<const CellSlot*>(c)->leafQuads;
+    lane = int(at & 3);
+    return reinterpret_cast<const FaceQuad*>(at & ~uintptr_t(3));
 }
 
 VoxelGrid::VoxelGrid()

@@ -66,8 +66,11 @@ inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
 
 // A face buffer: one byte per face and a spare one, which the unused lanes of
 // a face quad read (it stays 0, never a stamp).
+// Large ones sit on large pages (LargeBlock.h).
 unsigned char* NewFaceBuffer(int faceCount) {
-    return new (std::nothrow) unsigned char[size_t(faceCount) + 1]();
+    auto* buffer = static_cast<unsigned char*>(AllocateLarge(size_t(faceCount) + 1));
+    if (buffer) std::memset(buffer, 0, size_t(faceCount) + 1);
+    return buffer;
 }
 
 // Everything of face f of object o but the two-sided flag.
@@ -147,7 +150,7 @@ Box3 VozazEvu::FaceWorldBox(int g) const {
 void VozazEvu::ReleaseBuffers(bool freeFixed) {
     for (int s = 0; s < kMaxFaceBuffers; ++s) {
         if (s >= kFixedFaceBuffers || freeFixed) {
-            delete[] slots[s].buffer;
+            FreeLarge(slots[s].buffer);
             slots[s].buffer = nullptr;
         }
         slotOwners[s].store(0, std::memory_order_relaxed);

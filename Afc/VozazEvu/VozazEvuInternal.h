@@ -79,9 +79,11 @@ public:
     Box3 bounds;
     const WalkGrid* walk; // this grid as the walk reads it; null before the layout
 
-    // Where the walk's copy of leaf cell c's list sits, kept beside the cell
-    // (set by the layout): a first-hit query starts from the cell it remembers.
-    static const FaceQuad*& QuadsOf(const Cell* c);
+    // Where the walk's copy of leaf cell c's list starts, kept beside the cell
+    // (set by the layout): the quad holding its first face and that face's
+    // lane. A first-hit query starts from the cell it remembers.
+    static void SetLeafQuads(const Cell* c, const FaceQuad* quad, int lane);
+    static const FaceQuad* LeafQuads(const Cell* c, int& lane);
 
 private:
     Cell* NewCell();
