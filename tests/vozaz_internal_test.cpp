@@ -562,6 +562,35 @@ public:
     int captures = 0;
 };
 
+TEST(VozazFaceBuffers, ClearingWipesEveryStampOfABigScene) {
+    // Faces in many runs of the buffer, stamped by 255 rays all over the scene.
+    Scene s;
+    std::mt19937 rng(99u);
+    Mesh* soup = s.NewMesh();
+    RandomSoup(*soup, 20000, 0.05f, rng);
+    s.AddMesh(soup, true);
+    VozazEvu acc;
+    acc.Build(&s.rgc);
+    const std::vector<Ray> rays = RandomRays(MakeBox({-1, -1, -1}, {1, 1, 1}), 255, rng);
+    unsigned char slot = 9;
+    std::set<int> stampedRuns;
+    for (const Ray& ray : rays) {
+        Ray r = ray;
+        RapidHitData all;
+        acc.Intersect(r, &all, 1, false);
+        const unsigned char* buf = acc.FaceBuffer(0);
+        for (int g = 0; g < acc.NumFaces(); ++g)
+            if (buf[g] != 0) stampedRuns.insert(g / 1024);
+    }
+    EXPECT_GT(stampedRuns.size(), 10u); // the stamps are spread over the buffer
+    EXPECT_EQ(acc.GetFaceBufferID(slot), 1);
+    EXPECT_EQ(slot, 0);
+    const unsigned char* buf = acc.FaceBuffer(0);
+    int left = 0;
+    for (int g = 0; g <= acc.NumFaces(); ++g) left += buf[g] != 0;
+    EXPECT_EQ(left, 0);
+}
+
 TEST(VozazBuildOnDemand, OncePerRenderAndParametersAtTheNextRender) {
     Scene s;
     Mesh* m = s.NewMesh();

@@ -64,12 +64,11 @@ inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
     return o.identity ? p : o.objToWorld.PointTransform(p);
 }
 
-// A face buffer: one byte per face and a spare one, which the unused lanes of
-// a face quad read (it stays 0, never a stamp).
-// Large ones sit on large pages (LargeBlock.h).
+// A face buffer, all 0 (see FaceBufferLayout); large ones sit on large pages.
 unsigned char* NewFaceBuffer(int faceCount) {
-    auto* buffer = static_cast<unsigned char*>(AllocateLarge(size_t(faceCount) + 1));
-    if (buffer) std::memset(buffer, 0, size_t(faceCount) + 1);
+    const size_t bytes = FaceBufferLayout::Bytes(faceCount);
+    auto* buffer = static_cast<unsigned char*>(AllocateLarge(bytes));
+    if (buffer) std::memset(buffer, 0, bytes);
     return buffer;
 }
 
@@ -319,12 +318,24 @@ void VozazEvu::ReleaseSlotsOf(uint64_t token) {
     }
 }
 
+void FaceBufferLayout::Clear(unsigned char* buffer, int faceCount) {
+    uint64_t* bits = Stamped(buffer, faceCount);
+    const size_t faces = size_t(faceCount);
+    for (size_t w = 0, words = Words(faceCount); w < words; ++w) {
+        for (uint64_t word = bits[w]; word; word &= word - 1) {
+            const size_t first = (w * 64 + size_t(__builtin_ctzll(word))) * kRun;
+            if (first < faces) std::memset(buffer + first, 0, std::min(kRun, faces - first));
+        }
+        bits[w] = 0;
+    }
+}
+
 // Next stamp of a slot the caller owns; the buffer is cleared once every 255.
 static unsigned char NextStamp(unsigned char& stamp, unsigned char* buffer, int faceCount) {
     if (stamp < 255) {
         ++stamp;
     } else {
-        if (buffer) std::memset(buffer, 0, size_t(faceCount));
+        if (buffer) FaceBufferLayout::Clear(buffer, faceCount);
         stamp = 1;
     }
     return stamp;

@@ -2,6 +2,8 @@
 // The accelerator's build records as the module lays them out: one record per
 // captured object and per captured face, the voxel grids of the tree and the
 // lock around the build. Inside the module only; clients see VozazEvu.h.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 #include "VozazEvu/VozazEvu.h"
@@ -107,6 +109,30 @@ private:
     struct CellSlot;
     CellSlot* slotArray; // the cells Fill took from the arena
     int slotCount;
+};
+
+// A face buffer's block: one byte per face, a spare byte (read by the unused
+// lanes of a face quad, never stamped), then one bit per run of kRun faces
+// set when a face of the run is stamped. The clearing every 255 rays then
+// wipes only the runs those rays stamped, not the whole buffer: a render
+// thread's rays keep to a few regions of the scene, and a whole buffer of a
+// big scene is megabytes per 255 rays of memory traffic.
+struct FaceBufferLayout {
+    static constexpr int kRunShift = 10;
+    static constexpr size_t kRun = size_t(1) << kRunShift;
+
+    static size_t BitsAt(int faceCount) { return (size_t(faceCount) + 1 + 7) & ~size_t(7); }
+    static size_t Words(int faceCount) { return ((size_t(faceCount) + kRun) / kRun + 63) / 64; }
+    static size_t Bytes(int faceCount) { return BitsAt(faceCount) + 8 * Words(faceCount); }
+    static uint64_t* Stamped(unsigned char* buffer, int faceCount) {
+        return reinterpret_cast<uint64_t*>(buffer + BitsAt(faceCount));
+    }
+    // Notes that face g's byte may now be nonzero (when `stamped`).
+    static void Note(uint64_t* bits, int g, bool stamped) {
+        bits[g >> (kRunShift + 6)] |= uint64_t(stamped) << ((g >> kRunShift) & 63);
+    }
+    // Every face byte back to 0, and the bits with them.
+    static void Clear(unsigned char* buffer, int faceCount);
 };
 
 // The lock around the build: the platform's critical section.
