@@ -236,9 +236,18 @@ __attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* qua
         // that the walk after the remembered cell, whose filters differ, still
         // tests it.
         const I4 flags = LoadI4(q.flags);
-        const I4 excluded = (LoadI4(q.nodeID) == Splat(excludeNode)) &
-                            ((Splat(excludeOnly) == Splat(-1)) | (LoadI4(q.face) == Splat(excludeOnly)));
-        live &= ~Bits(excluded);
+        int excluded = live & Bits(LoadI4(q.nodeID) == Splat(excludeNode));
+        if (excluded && excludeOnly != -1) {
+            // Only one face of the excluded node is left out; its index is in
+            // the face records (rarely read: only for the excluded node's faces).
+            int only = 0;
+            for (int m = excluded; m; m &= m - 1) {
+                const int l = __builtin_ctz(unsigned(m));
+                if (faces[q.g[l]].face == excludeOnly) only |= 1 << l;
+            }
+            excluded = only;
+        }
+        live &= ~excluded;
         if (hideHidden) live &= ~Bits((flags & Splat(FaceQuad::kHidden)) != Splat(0));
         // A face is tested at most once per ray: the lanes already stamped by
         // this ray drop out.
@@ -261,7 +270,8 @@ __attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* qua
             // An earlier lane of this quad may have found a nearer face.
             if (pruneNearest && !(h.t[l] < current)) continue;
             ++hits;
-            Record(h.t[l], h.back[l], *faces[q.g[l]].object, q.face[l], h.w0[l], h.w1[l], h.w2[l]);
+            const FaceRecord& r = faces[q.g[l]];
+            Record(h.t[l], h.back[l], *r.object, r.face, h.w0[l], h.w1[l], h.w2[l]);
             if (allHits) {
                 outcome = LeafOutcome::Hit;
             } else if (stopFirst) {

@@ -52,7 +52,6 @@ void FillLane(FaceQuad& q, int lane, const FaceRecord& r, int g) {
     }
     q.g[lane] = g;
     q.nodeID[lane] = r.nodeID;
-    q.face[lane] = r.face;
     q.flags[lane] = (r.twoSided ? FaceQuad::kTwoSided : 0) | (r.hitProperty == 0 ? FaceQuad::kHidden : 0);
 }
 

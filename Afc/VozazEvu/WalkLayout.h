@@ -21,11 +21,12 @@ struct WalkCell {
 
 // Four faces side by side, tested four at once: each face's test vertex P0
 // and the edges to its other two test vertices (the inside-out order
-// applied, the query's flip not), then what the filters read. The leaf lists
-// of a grid follow each other lane by lane, so a quad may hold the end of one
-// list and the start of the next; the unused lanes of a grid's last quad
-// carry the spare face index (the face count), whose buffer byte is read but
-// never stamped.
+// applied, the query's flip not), then what the filters read; the face's
+// index in its mesh stays in its face record, read only for a hit and for a
+// single left-out face. The leaf lists of a grid follow each other lane by
+// lane, so a quad may hold the end of one list and the start of the next;
+// the unused lanes of a grid's last quad carry the spare face index (the
+// face count), whose buffer byte is read but never stamped.
 struct alignas(16) FaceQuad {
     static constexpr int kTwoSided = 1;
     static constexpr int kHidden = 2; // the object's hit property is 0
@@ -34,7 +35,6 @@ struct alignas(16) FaceQuad {
     float e2[3][4]; // P2 - P0
     int g[4];
     int nodeID[4];
-    int face[4];
     int flags[4];
 };
 
