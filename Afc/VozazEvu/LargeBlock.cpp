@@ -20,7 +20,8 @@ size_t RoundUp(size_t n, size_t to) {
 void* AllocateLarge(size_t bytes) {
     if (bytes == 0) bytes = 1;
     if (bytes > size_t(-1) - kLargePage) return nullptr;
-    if (bytes < kLargePage) return std::aligned_alloc(kLine, RoundUp(bytes, kLine));
+    // From half a large page up, one large-page fault beats hundreds of small ones.
+    if (bytes < kLargePage / 2) return std::aligned_alloc(kLine, RoundUp(bytes, kLine));
     const size_t rounded = RoundUp(bytes, kLargePage);
     void* block = std::aligned_alloc(kLargePage, rounded);
     if (block) madvise(block, rounded, MADV_HUGEPAGE); // a hint: refused means small pages

@@ -1,10 +1,10 @@
 #pragma once
 // Memory for the big tables of a build (face records, list pools, the walk's
-// block). Tables of a couple of megabytes and more are asked to sit on large
-// pages: each fresh small page costs a fault when first touched, and a build
-// of a million faces would otherwise take tens of thousands of them; the walk
-// also jumps between distant parts of these tables, which small pages would
-// turn into a translation miss on almost every jump.
+// block, the face buffers). Tables of a megabyte and more are asked to sit on
+// large pages: each fresh small page costs a fault when first touched, and a
+// build of a million faces would otherwise take tens of thousands of them;
+// the walk also jumps between distant parts of these tables, which small
+// pages would turn into a translation miss on almost every jump.
 #include <cstddef>
 #include <new>
 #include <type_traits>
