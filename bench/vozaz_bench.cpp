@@ -4,7 +4,8 @@
 // second (items_per_second), measured in real time over 1 and 2 threads.
 // Goals (scripts/bench-ratios prints them): the first build of the million
 // scene within 1.2x Embree's, its camera rays (nearest hit) at least a
-// quarter of Embree's rate, and two threads at least 1.85x one thread.
+// quarter of Embree's rate, and on those rays two threads at least 1.85x
+// as fast as one.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 #include <sys/wait.h>
@@ -170,7 +171,7 @@ void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool prim
     // Counters are summed over threads unless averaged.
     if (get == MillionPtr && primary && q == Query::Nearest)
         state.counters["goal_embree"] = benchmark::Counter(kCameraRaysGoal, benchmark::Counter::kAvgThreads);
-    if (get == MillionPtr && state.threads() > 1)
+    if (get == MillionPtr && primary && q == Query::Nearest && state.threads() > 1)
         state.counters["speedup_goal"] = benchmark::Counter(kTwoThreadGoal, benchmark::Counter::kAvgThreads);
 }
 
