@@ -48,8 +48,6 @@ Cell::~Cell() {
 
 // Each cell sits in a slot with what the walk's layout keeps beside it, in
 // the same cache line; a cell's address is its slot's.
-// Each cell sits in a slot with what the walk's layout keeps beside it, in
-// the same cache line; a cell's address is its slot's.
 struct VoxelGrid::CellSlot {
     Cell cell;
     // The quad holding the leaf's first face, its lane in the low bits
@@ -206,8 +204,9 @@ int VoxelGrid::InsertFace(int g, const Box3& box) {
 
 template <typename FaceOf, typename BoxOf> int VoxelGrid::Fill(int n, FaceOf&& faceOf, BoxOf&& boxOf) {
     if (!cells || listPool) return -1;
-    // First pass: entries per cell, kept in the (still null) cell pointers'
-    // place by a count table; second pass: each face into its cells' slots.
+    // First pass: the entries of each cell, counted; then one list block,
+    // each present cell's list at its place in it; second pass: each face
+    // appended to its cells' lists, in order.
     int* counts = new (std::nothrow) int[size_t(cellCount)]();
     if (!counts) return -1;
     size_t total = 0;
