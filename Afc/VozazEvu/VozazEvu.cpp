@@ -78,9 +78,6 @@ void FillRecord(FaceRecord& r, const ObjectRecord& o, int f) {
     r.face = f;
     r.object = &o;
     for (int v = 0; v < 3; ++v) r.world[v] = Transform(o, o.meshVerts[face.v[v]]);
-    r.nodeID = o.nodeID;
-    r.hitProperty = o.hitProperty;
-    r.insideOut = o.insideOut;
 }
 
 } // namespace

@@ -31,16 +31,13 @@ struct ObjectRecord {
     bool insideOut; // the instance flags carry INST_INSIDE_OUT
 };
 
-// One captured face. The world-space vertices and the object's query fields
-// are copied in so that a face test reads this one cache line only.
-struct alignas(64) FaceRecord {
+// One captured face, with its world-space vertices, which the build reads
+// for the face's box and the walk's copy of it.
+struct FaceRecord {
     int twoSided;
     int face;
     const ObjectRecord* object;
     Point3 world[3]; // world-space vertices, in face order
-    int nodeID;      // the object's
-    int hitProperty; // the object's
-    bool insideOut;  // the object's
 };
 
 // One level of the voxel tree. Cell (i, j, k) sits at i * strideX + j * strideY + k.

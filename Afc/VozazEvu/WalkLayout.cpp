@@ -42,8 +42,9 @@ bool Measure(const VoxelGrid& g, size_t& bytes) {
 // Lane `lane` of quad q: face g (the spare face count for an unused lane,
 // which then repeats the geometry of `record`).
 void FillLane(FaceQuad& q, int lane, const FaceRecord& r, int g) {
+    const ObjectRecord& o = *r.object;
     Point3 p0 = r.world[0], p2 = r.world[2];
-    if (r.insideOut) std::swap(p0, p2);
+    if (o.insideOut) std::swap(p0, p2);
     const Point3 e1 = r.world[1] - p0, e2 = p2 - p0;
     for (int a = 0; a < 3; ++a) {
         q.p0[a][lane] = p0[a];
@@ -51,8 +52,8 @@ void FillLane(FaceQuad& q, int lane, const FaceRecord& r, int g) {
         q.e2[a][lane] = e2[a];
     }
     q.g[lane] = g;
-    q.nodeID[lane] = r.nodeID;
-    q.flags[lane] = (r.twoSided ? FaceQuad::kTwoSided : 0) | (r.hitProperty == 0 ? FaceQuad::kHidden : 0);
+    q.nodeID[lane] = o.nodeID;
+    q.flags[lane] = (r.twoSided ? FaceQuad::kTwoSided : 0) | (o.hitProperty == 0 ? FaceQuad::kHidden : 0);
 }
 
 // Writes grid g at block + at and its sub-grids after it; returns the end.
