@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cmath>
 #include <limits>
@@ -265,29 +268,6 @@ void EmbreeBuild(benchmark::State& state, BenchScene* (*get)()) {
     }
 }
 
-// Seconds of one build run in a child process: the child's allocations land
-// on pages the process has not touched yet, as in the first build of a
-// session, where a rebuild would reuse what the previous build freed. -1 if
-// the child fails.
-template <typename Build> double InChild(Build&& build) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1.0;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const double seconds = build();
-        const bool sent = write(pipeEnds[1], &seconds, sizeof seconds) == ssize_t(sizeof seconds);
-        _exit(sent ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    double seconds = -1.0;
-    if (child < 0 || read(pipeEnds[0], &seconds, sizeof seconds) != ssize_t(sizeof seconds)) seconds = -1.0;
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    return seconds;
-}
-
 // Processor seconds of f in this process (all its threads), which other
 // work on a shared machine disturbs less than the wall clock; page faults
 // count, as the kernel's time on the process's behalf.
@@ -302,35 +282,71 @@ template <typename F> double SecondsOf(F&& f) {
     return now() - start;
 }
 
-void OursColdBuild(benchmark::State& state, BenchScene* (*get)()) {
-    BenchScene& b = *get();
-    for (auto _ : state) {
-        const double seconds = InChild([&] {
-            VozazEvu acc;
-            return SecondsOf([&] { acc.Build(&b.scene.rgc); });
-        });
-        if (seconds < 0.0) {
-            state.SkipWithError("the build's child process failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
+// The first build of a session runs in a process of its own: this program
+// started anew with kColdChild and the implementation's name. The child
+// builds the scene's input, then times one build, whose allocations land on
+// pages the process has never touched (a forked child would inherit the
+// benchmark's heap, much of it already in memory), and writes the seconds
+// to its standard output.
+constexpr const char* kColdChild = "--vozaz-first-build-child=";
+
+int FirstBuildChild(const std::string& which) {
+    Scene scene;
+    MillionScene(scene);
+    double seconds = -1.0;
+    if (which == "ours") {
+        VozazEvu acc;
+        seconds = SecondsOf([&] { acc.Build(&scene.rgc); });
+        if (acc.NumFaces() == 0) seconds = -1.0;
+        std::printf("%.9f\n", seconds);
+        std::fflush(stdout);
+        _exit(seconds < 0.0 ? 1 : 0); // the host's shut-down is not part of this
     }
-    state.counters["goal_embree"] = kColdBuildGoal;
+    if (which == "embree") {
+        RTCDevice device = rtcNewDevice("threads=1");
+        seconds = SecondsOf([&] { BuildEmbree(device, scene); });
+        std::printf("%.9f\n", seconds);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    return 1;
 }
 
-void EmbreeColdBuild(benchmark::State& state, BenchScene* (*get)()) {
-    BenchScene& b = *get();
+// Seconds reported by a first-build child for `which`; -1 if it fails.
+double FirstBuildInChild(const char* which) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1.0;
+    const std::string arg = std::string(kColdChild) + which;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execl("/proc/self/exe", "vozaz_bench", arg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char chunk[64];
+    for (ssize_t n; child > 0 && (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) return -1.0;
+    return std::strtod(out.c_str(), nullptr);
+}
+
+void FirstBuild(benchmark::State& state, const char* which, double goal) {
     for (auto _ : state) {
-        const double seconds = InChild([&] {
-            RTCDevice device = rtcNewDevice("threads=1");
-            return SecondsOf([&] { BuildEmbree(device, b.scene); });
-        });
+        const double seconds = FirstBuildInChild(which);
         if (seconds < 0.0) {
-            state.SkipWithError("the build's child process failed");
+            state.SkipWithError("the first-build child process failed");
             break;
         }
         state.SetIterationTime(seconds);
     }
+    if (goal > 0.0) state.counters["goal_embree"] = goal;
 }
 
 BenchScene* BunnyPtr() {
@@ -352,6 +368,15 @@ void RegisterAll() {
         const char* name;
         Query q;
     } queries[] = {{"first", Query::First}, {"nearest", Query::Nearest}, {"all", Query::All}};
+    // The first build of the million scene, each in a fresh process.
+    benchmark::RegisterBenchmark("build_cold/ours/million", FirstBuild, "ours", kColdBuildGoal)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("build_cold/embree/million", FirstBuild, "embree", 0.0)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
     for (const SceneEntry& s : scenes) {
         std::string sc = s.name;
         benchmark::RegisterBenchmark(("build/ours/" + sc).c_str(), OursBuild, s.get)
@@ -360,14 +385,6 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("build/embree/" + sc).c_str(), EmbreeBuild, s.get)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(s.buildIterations);
-        benchmark::RegisterBenchmark(("build_cold/ours/" + sc).c_str(), OursColdBuild, s.get)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(5);
-        benchmark::RegisterBenchmark(("build_cold/embree/" + sc).c_str(), EmbreeColdBuild, s.get)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(5);
         for (bool primary : {true, false}) {
             std::string rays = primary ? "_primary" : "_random";
             for (const auto& q : queries) {
@@ -399,6 +416,8 @@ void RegisterAll() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], kColdChild, std::strlen(kColdChild)) == 0)
+        return FirstBuildChild(argv[1] + std::strlen(kColdChild));
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
