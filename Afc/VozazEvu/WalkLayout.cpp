@@ -39,8 +39,8 @@ bool Measure(const VoxelGrid& g, size_t& bytes) {
     return true;
 }
 
-// Lane `lane` of quad q: face g (the spare face count for an unused lane,
-// which then repeats the geometry of `record`).
+// Lane `lane` of quad q: the face of record r, listed as g (the spare face
+// count for an unused lane, which then repeats r's geometry).
 void FillLane(FaceQuad& q, int lane, const FaceRecord& r, int g) {
     const ObjectRecord& o = *r.object;
     Point3 p0 = r.world[0], p2 = r.world[2];
