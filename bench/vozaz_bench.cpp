@@ -2,9 +2,19 @@
 // BVH build on one thread) and a brute-force loop (bunny only).
 // Names: <operation>/<implementation>/<scene>; query rates are rays per
 // second (items_per_second), measured in real time over 1 and 2 threads.
+// Goals (scripts/bench-ratios prints them): the first build of the million
+// scene within 1.2x Embree's, its camera rays (nearest hit) at least a
+// quarter of Embree's rate, and on those rays two threads at least 1.85x
+// as fast as one.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -114,6 +124,13 @@ BenchScene& Million() {
 
 enum class Query { First, Nearest, All };
 
+// Time ratios ours / Embree aimed for on the million scene: the first build,
+// and camera rays at a quarter of Embree's rate or better.
+constexpr double kColdBuildGoal = 1.2;
+constexpr double kCameraRaysGoal = 4.0;
+// Two threads against one on the same rays, as a speed-up.
+constexpr double kTwoThreadGoal = 1.85;
+
 // Rays are handed to the benchmark threads in buckets of 256 dealt in turn, as
 // a renderer deals out its buckets: contiguous halves would give one thread
 // the sky and the other the bunny.
@@ -130,6 +147,8 @@ size_t MyRayCount(const benchmark::State& state, size_t n) {
     ForMyRays(state, n, [&](size_t) { ++count; });
     return count;
 }
+
+BenchScene* MillionPtr();
 
 void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool primary) {
     BenchScene& b = *get();
@@ -152,6 +171,11 @@ void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool prim
     }
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(MyRayCount(state, rays.size())));
+    // Counters are summed over threads unless averaged.
+    if (get == MillionPtr && primary && q == Query::Nearest)
+        state.counters["goal_embree"] = benchmark::Counter(kCameraRaysGoal, benchmark::Counter::kAvgThreads);
+    if (get == MillionPtr && primary && q == Query::Nearest && state.threads() > 1)
+        state.counters["speedup_goal"] = benchmark::Counter(kTwoThreadGoal, benchmark::Counter::kAvgThreads);
 }
 
 void EmbreeNearest(benchmark::State& state, BenchScene* (*get)(), bool primary) {
@@ -244,6 +268,87 @@ void EmbreeBuild(benchmark::State& state, BenchScene* (*get)()) {
     }
 }
 
+// Processor seconds of f in this process (all its threads), which other
+// work on a shared machine disturbs less than the wall clock; page faults
+// count, as the kernel's time on the process's behalf.
+template <typename F> double SecondsOf(F&& f) {
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    };
+    const double start = now();
+    f();
+    return now() - start;
+}
+
+// The first build of a session runs in a process of its own: this program
+// started anew with kColdChild and the implementation's name. The child
+// builds the scene's input, then times one build, whose allocations land on
+// pages the process has never touched (a forked child would inherit the
+// benchmark's heap, much of it already in memory), and writes the seconds
+// to its standard output.
+constexpr const char* kColdChild = "--vozaz-first-build-child=";
+
+int FirstBuildChild(const std::string& which) {
+    Scene scene;
+    MillionScene(scene);
+    double seconds = -1.0;
+    if (which == "ours") {
+        VozazEvu acc;
+        seconds = SecondsOf([&] { acc.Build(&scene.rgc); });
+        if (acc.NumFaces() == 0) seconds = -1.0;
+        std::printf("%.9f\n", seconds);
+        std::fflush(stdout);
+        _exit(seconds < 0.0 ? 1 : 0); // the host's shut-down is not part of this
+    }
+    if (which == "embree") {
+        RTCDevice device = rtcNewDevice("threads=1");
+        seconds = SecondsOf([&] { BuildEmbree(device, scene); });
+        std::printf("%.9f\n", seconds);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    return 1;
+}
+
+// Seconds reported by a first-build child for `which`; -1 if it fails.
+double FirstBuildInChild(const char* which) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1.0;
+    const std::string arg = std::string(kColdChild) + which;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execl("/proc/self/exe", "vozaz_bench", arg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char chunk[64];
+    for (ssize_t n; child > 0 && (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) return -1.0;
+    return std::strtod(out.c_str(), nullptr);
+}
+
+void FirstBuild(benchmark::State& state, const char* which, double goal) {
+    for (auto _ : state) {
+        const double seconds = FirstBuildInChild(which);
+        if (seconds < 0.0) {
+            state.SkipWithError("the first-build child process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    if (goal > 0.0) state.counters["goal_embree"] = goal;
+}
+
 BenchScene* BunnyPtr() {
     return &Bunny();
 }
@@ -263,6 +368,15 @@ void RegisterAll() {
         const char* name;
         Query q;
     } queries[] = {{"first", Query::First}, {"nearest", Query::Nearest}, {"all", Query::All}};
+    // The first build of the million scene, each in a fresh process.
+    benchmark::RegisterBenchmark("build_cold/ours/million", FirstBuild, "ours", kColdBuildGoal)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("build_cold/embree/million", FirstBuild, "embree", 0.0)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
     for (const SceneEntry& s : scenes) {
         std::string sc = s.name;
         benchmark::RegisterBenchmark(("build/ours/" + sc).c_str(), OursBuild, s.get)
@@ -302,6 +416,8 @@ void RegisterAll() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], kColdChild, std::strlen(kColdChild)) == 0)
+        return FirstBuildChild(argv[1] + std::strlen(kColdChild));
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -106,6 +106,42 @@ TEST(VozazGrid, ListsGrowPastHundredsAndCompactKeepsOrder) {
     }
 }
 
+TEST(VozazGrid, FillingAllAtOnceGivesTheListsOfInsertingOneByOne) {
+    // Faces of every size, some spanning many cells, some on cell borders.
+    Scene s;
+    std::mt19937 rng(5u);
+    Mesh* soup = s.NewMesh();
+    RandomSoup(*soup, 3000, 0.4f, rng);
+    AddTriangle(*soup, P(-1, -1, 0), P(1, -1, 0), P(-1, 1, 0));
+    s.AddMesh(soup, false);
+    VozazEvu acc;
+    acc.Build(&s.rgc);
+    const int n = acc.NumFaces();
+    for (bool arena : {false, true}) {
+        SCOPED_TRACE(arena ? "tables from an arena" : "tables from the heap");
+        GridFixture one(acc.RootGrid().bounds, n), all(acc.RootGrid().bounds, n);
+        for (int g = 0; g < n; ++g) ASSERT_EQ(one.grid.InsertFace(g, acc.FaceWorldBox(g)), 0);
+        one.grid.Compact();
+        all.grid.owner = &acc;
+        if (arena) {
+            all.grid.Reset();
+            all.grid.UseOwnArena();
+            all.grid.bounds = acc.RootGrid().bounds;
+            ASSERT_EQ(all.grid.Setup(n), 0);
+        }
+        ASSERT_EQ(all.grid.FillWithFaces(n), 0);
+        ASSERT_EQ(all.grid.cellCount, one.grid.cellCount);
+        for (int c = 0; c < one.grid.cellCount; ++c) {
+            const Cell* a = one.grid.cells[c];
+            const Cell* b = all.grid.cells[c];
+            ASSERT_EQ(a == nullptr, b == nullptr) << c;
+            if (!a) continue;
+            ASSERT_EQ(a->count, b->count) << c;
+            for (int k = 0; k < a->count; ++k) ASSERT_EQ(a->faces[k], b->faces[k]) << c;
+        }
+    }
+}
+
 // One root cell (max width 1) holding `smallCount` tiny faces and
 // `largeCount` faces that span the scene.
 struct RefineScene {
@@ -561,6 +597,35 @@ public:
     }
     int captures = 0;
 };
+
+TEST(VozazFaceBuffers, ClearingWipesEveryStampOfABigScene) {
+    // Faces in many runs of the buffer, stamped by 255 rays all over the scene.
+    Scene s;
+    std::mt19937 rng(99u);
+    Mesh* soup = s.NewMesh();
+    RandomSoup(*soup, 20000, 0.05f, rng);
+    s.AddMesh(soup, true);
+    VozazEvu acc;
+    acc.Build(&s.rgc);
+    const std::vector<Ray> rays = RandomRays(MakeBox({-1, -1, -1}, {1, 1, 1}), 255, rng);
+    unsigned char slot = 9;
+    std::set<int> stampedRuns;
+    for (const Ray& ray : rays) {
+        Ray r = ray;
+        RapidHitData all;
+        acc.Intersect(r, &all, 1, false);
+        const unsigned char* buf = acc.FaceBuffer(0);
+        for (int g = 0; g < acc.NumFaces(); ++g)
+            if (buf[g] != 0) stampedRuns.insert(g / 1024);
+    }
+    EXPECT_GT(stampedRuns.size(), 10u); // the stamps are spread over the buffer
+    EXPECT_EQ(acc.GetFaceBufferID(slot), 1);
+    EXPECT_EQ(slot, 0);
+    const unsigned char* buf = acc.FaceBuffer(0);
+    int left = 0;
+    for (int g = 0; g <= acc.NumFaces(); ++g) left += buf[g] != 0;
+    EXPECT_EQ(left, 0);
+}
 
 TEST(VozazBuildOnDemand, OncePerRenderAndParametersAtTheNextRender) {
     Scene s;

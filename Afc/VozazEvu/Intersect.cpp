@@ -158,6 +158,7 @@ struct QueryContext {
     RapidHitData* hit;
     const FaceRecord* faces;
     unsigned char* buffer;
+    uint64_t* stampedRuns; // the buffer's runs of faces stamped (FaceBufferLayout)
     unsigned char stamp;
     int allHits;
     bool objectTest;
@@ -175,8 +176,8 @@ struct QueryContext {
     const unsigned char* arena;
 
     Cell* Walk(const WalkGrid& grid, float limit);
-    LeafOutcome TestLeaf(const FaceQuad* quad, int count, float& current, SavedHit& saved, bool& haveSaved,
-                         bool hideHidden, int excludeOnly);
+    LeafOutcome TestLeaf(const FaceQuad* quad, int lane, int count, float& current, SavedHit& saved,
+                         bool& haveSaved, bool hideHidden, int excludeOnly);
 };
 
 void QueryContext::Record(float t, int back, const ObjectRecord& o, int face, float w0, float w1, float w2) {
@@ -201,45 +202,61 @@ Cell* QueryContext::TestRememberedCell(Cell* cell) {
     if (cell->subGrid) return cell->subGrid->walk ? Walk(*cell->subGrid->walk, kQueryLimit) : nullptr;
     // Here the hidden faces are skipped whatever the object test says, and the
     // excluded node is skipped whole whatever the excluded face says.
-    const FaceQuad* quads = VoxelGrid::QuadsOf(cell);
+    int lane = 0;
+    const FaceQuad* quads = VoxelGrid::LeafQuads(cell, lane);
     if (!quads) return nullptr;
     float current = kQueryLimit;
     SavedHit saved{};
     bool haveSaved = false;
-    const LeafOutcome outcome = TestLeaf(quads, cell->count, current, saved, haveSaved, true, -1);
+    const LeafOutcome outcome = TestLeaf(quads, lane, cell->count, current, saved, haveSaved, true, -1);
     return outcome == LeafOutcome::None ? nullptr : cell;
 }
 
 // Kept out of the walk's loop, whose stepping state then stays in registers.
+// The cell's count faces start at lane `lane` (0..3) of quad[0].
 // hideHidden: skip the faces of objects whose hit property is 0; faces of the
 // excluded node are skipped when excludeOnly is -1 or their face index.
-__attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* quad, int count, float& current,
-                                                             SavedHit& saved, bool& haveSaved,
+__attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* quad, int lane, int count,
+                                                             float& current, SavedHit& saved, bool& haveSaved,
                                                              bool hideHidden, int excludeOnly) {
     const bool pruneNearest = !allHits && !stopFirst;
-    const int quadCount = (count + 3) >> 2;
-    const int tailLanes = (count & 3) ? (1 << (count & 3)) - 1 : 0xF;
+    const int end = lane + count; // past the last face, in lanes from quad[0]
+    const int quadCount = (end + 3) >> 2;
+    const int headLanes = (0xF << lane) & 0xF;
+    const int tailLanes = (end & 3) ? (1 << (end & 3)) - 1 : 0xF;
     unsigned char* const buf = buffer;
+    uint64_t* const runs = stampedRuns;
     const unsigned char st = stamp;
     LeafOutcome outcome = LeafOutcome::None;
     for (int qi = 0; qi < quadCount; ++qi) {
         const FaceQuad& q = quad[qi];
+        // Lanes of the neighbouring lists sharing the first and last quads drop out.
+        int live = (qi == 0 ? headLanes : 0xF) & (qi + 1 == quadCount ? tailLanes : 0xF);
         // The filters come first: a face they skip keeps its buffer byte, so
         // that the walk after the remembered cell, whose filters differ, still
         // tests it.
-        int live = qi + 1 == quadCount ? tailLanes : 0xF;
         const I4 flags = LoadI4(q.flags);
-        const I4 excluded = (LoadI4(q.nodeID) == Splat(excludeNode)) &
-                            ((Splat(excludeOnly) == Splat(-1)) | (LoadI4(q.face) == Splat(excludeOnly)));
-        live &= ~Bits(excluded);
+        int excluded = live & Bits(LoadI4(q.nodeID) == Splat(excludeNode));
+        if (excluded && excludeOnly != -1) {
+            // Only one face of the excluded node is left out; its index is in
+            // the face records (rarely read: only for the excluded node's faces).
+            int only = 0;
+            for (int m = excluded; m; m &= m - 1) {
+                const int l = __builtin_ctz(unsigned(m));
+                if (faces[q.g[l]].face == excludeOnly) only |= 1 << l;
+            }
+            excluded = only;
+        }
+        live &= ~excluded;
         if (hideHidden) live &= ~Bits((flags & Splat(FaceQuad::kHidden)) != Splat(0));
         // A face is tested at most once per ray: the lanes already stamped by
         // this ray drop out.
-        for (int lane = 0; lane < 4; ++lane) {
-            unsigned char& b = buf[q.g[lane]];
-            const bool mine = (live >> lane) & 1;
-            live &= ~(int(b == st) << lane);
+        for (int l = 0; l < 4; ++l) {
+            unsigned char& b = buf[q.g[l]];
+            const bool mine = (live >> l) & 1;
+            live &= ~(int(b == st) << l);
             b = mine ? st : b;
+            FaceBufferLayout::Note(runs, q.g[l], mine);
         }
         if (live == 0) continue;
         tested += kLanesSet[live];
@@ -248,13 +265,13 @@ __attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* qua
         int hitLanes = live & HitQuad(lanes, q, flip != 0, (flags & Splat(FaceQuad::kTwoSided)) != Splat(0),
                                       pruneNearest ? current : kNoPruning, h);
         while (hitLanes) {
-            const int lane = __builtin_ctz(unsigned(hitLanes));
+            const int l = __builtin_ctz(unsigned(hitLanes));
             hitLanes &= hitLanes - 1;
             // An earlier lane of this quad may have found a nearer face.
-            if (pruneNearest && !(h.t[lane] < current)) continue;
+            if (pruneNearest && !(h.t[l] < current)) continue;
             ++hits;
-            Record(h.t[lane], h.back[lane], *faces[q.g[lane]].object, q.face[lane], h.w0[lane], h.w1[lane],
-                   h.w2[lane]);
+            const FaceRecord& r = faces[q.g[l]];
+            Record(h.t[l], h.back[l], *r.object, r.face, h.w0[l], h.w1[l], h.w2[l]);
             if (allHits) {
                 outcome = LeafOutcome::Hit;
             } else if (stopFirst) {
@@ -360,8 +377,8 @@ Cell* QueryContext::Walk(const WalkGrid& grid, float limit) {
                     }
                 }
             } else {
-                switch (TestLeaf(grid.Quads() + wc.at, wc.count, current, saved, haveSaved, objectTest,
-                                 excludeFace)) {
+                switch (TestLeaf(grid.Quads() + (wc.at >> 2), wc.at & 3, wc.count, current, saved, haveSaved,
+                                 objectTest, excludeFace)) {
                 case LeafOutcome::StopFirst:
                     return cells[index];
                 case LeafOutcome::Hit:
@@ -412,6 +429,7 @@ int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTes
     q.hit = hit;
     q.faces = faces;
     q.buffer = slots[slot].buffer;
+    q.stampedRuns = FaceBufferLayout::Stamped(q.buffer, faceCount);
     q.stamp = stamp;
     q.allHits = allHits;
     q.objectTest = objectTest;

@@ -64,10 +64,12 @@ inline Point3 Transform(const ObjectRecord& o, const Point3& p) {
     return o.identity ? p : o.objToWorld.PointTransform(p);
 }
 
-// A face buffer: one byte per face and a spare one, which the unused lanes of
-// a face quad read (it stays 0, never a stamp).
+// A face buffer, all 0 (see FaceBufferLayout); large ones sit on large pages.
 unsigned char* NewFaceBuffer(int faceCount) {
-    return new (std::nothrow) unsigned char[size_t(faceCount) + 1]();
+    const size_t bytes = FaceBufferLayout::Bytes(faceCount);
+    auto* buffer = static_cast<unsigned char*>(AllocateLarge(bytes));
+    if (buffer) std::memset(buffer, 0, bytes);
+    return buffer;
 }
 
 // Everything of face f of object o but the two-sided flag.
@@ -76,9 +78,6 @@ void FillRecord(FaceRecord& r, const ObjectRecord& o, int f) {
     r.face = f;
     r.object = &o;
     for (int v = 0; v < 3; ++v) r.world[v] = Transform(o, o.meshVerts[face.v[v]]);
-    r.nodeID = o.nodeID;
-    r.hitProperty = o.hitProperty;
-    r.insideOut = o.insideOut;
 }
 
 } // namespace
@@ -147,7 +146,7 @@ Box3 VozazEvu::FaceWorldBox(int g) const {
 void VozazEvu::ReleaseBuffers(bool freeFixed) {
     for (int s = 0; s < kMaxFaceBuffers; ++s) {
         if (s >= kFixedFaceBuffers || freeFixed) {
-            delete[] slots[s].buffer;
+            FreeLarge(slots[s].buffer);
             slots[s].buffer = nullptr;
         }
         slotOwners[s].store(0, std::memory_order_relaxed);
@@ -223,6 +222,7 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
     rootGrid->maxFacesPerVoxel = ReadParam(kFacesParam);
     rootGrid->maxWidth = ReadParam(kWidthParam);
     rootGrid->Reset();
+    rootGrid->UseOwnArena();
 
     // Object records first: the bounds pass reads vertices through them.
     int k = 0;
@@ -240,50 +240,35 @@ void VozazEvu::Build(RenderGlobalContext* rgc) {
         o.insideOut = (inst->flags & INST_INSIDE_OUT) != 0;
     }
 
-    Box3& bounds = rootGrid->bounds;
+    // The records first, world vertices included; the bounds come from them.
+    int g = 0;
     for (int obj = 0; obj < captured; ++obj) {
         const ObjectRecord& o = objects[obj];
         const int n = o.instance->mesh->getNumFaces();
-        for (int f = 0; f < n; ++f) {
-            const Face& face = o.meshFaces[f];
-            for (int v = 0; v < 3; ++v) bounds += Transform(o, o.meshVerts[face.v[v]]);
+        Mtl* mtl = o.instance->GetINode()->GetMtl();
+        const int subCount = mtl ? mtl->NumSubMtls() : 0;
+        for (int f = 0; f < n; ++f, ++g) {
+            FaceRecord& r = faces[g];
+            r.twoSided = 0;
+            if (mtl) {
+                int m = o.meshFaces[f].getMatID();
+                int s = subCount != 0 ? m % subCount : m;
+                r.twoSided = int(mtl->Requirements(s) & MTLREQ_2SIDE);
+            }
+            FillRecord(r, o, f);
         }
     }
+    Box3& bounds = rootGrid->bounds;
+    for (int f = 0; f < faceCount; ++f)
+        for (const Point3& p : faces[f].world) bounds += p;
 
     if (rootGrid->Setup(faceCount) == 0) {
-        int g = 0;
-        bool inserting = true;
-        for (int obj = 0; obj < captured; ++obj) {
-            const ObjectRecord& o = objects[obj];
-            const int n = o.instance->mesh->getNumFaces();
-            Mtl* mtl = o.instance->GetINode()->GetMtl();
-            const int subCount = mtl ? mtl->NumSubMtls() : 0;
-            for (int f = 0; f < n; ++f, ++g) {
-                FaceRecord& r = faces[g];
-                r.twoSided = 0;
-                if (mtl) {
-                    int m = o.meshFaces[f].getMatID();
-                    int s = subCount != 0 ? m % subCount : m;
-                    r.twoSided = int(mtl->Requirements(s) & MTLREQ_2SIDE);
-                }
-                FillRecord(r, o, f);
-                // Out of memory: keep the records whole, stop filling the tree.
-                if (inserting) inserting = rootGrid->InsertFace(g, FaceWorldBox(g)) == 0;
-            }
-        }
-        rootGrid->Compact();
-        rootGrid->Subdivide(0);
+        // Out of memory for the lists: the records stay whole, the tree empty.
+        if (rootGrid->FillWithFaces(faceCount) == 0) rootGrid->Subdivide(0);
         // Out of memory for the walk's tables: an accelerator that reports no hit.
         if (!LayOutWalk()) rootGrid->Reset();
-    } else {
-        // No cells: every query misses, but the records stay consistent.
-        int g = 0;
-        for (int obj = 0; obj < captured; ++obj)
-            for (int f = 0; f < objects[obj].instance->mesh->getNumFaces(); ++f, ++g) {
-                faces[g].twoSided = 0;
-                FillRecord(faces[g], objects[obj], f);
-            }
     }
+    // Without cells every query misses, but the records stay consistent.
     objectCount = captured;
 }
 
@@ -330,12 +315,24 @@ void VozazEvu::ReleaseSlotsOf(uint64_t token) {
     }
 }
 
+void FaceBufferLayout::Clear(unsigned char* buffer, int faceCount) {
+    uint64_t* bits = Stamped(buffer, faceCount);
+    const size_t faces = size_t(faceCount);
+    for (size_t w = 0, words = Words(faceCount); w < words; ++w) {
+        for (uint64_t word = bits[w]; word; word &= word - 1) {
+            const size_t first = (w * 64 + size_t(__builtin_ctzll(word))) * kRun;
+            if (first < faces) std::memset(buffer + first, 0, std::min(kRun, faces - first));
+        }
+        bits[w] = 0;
+    }
+}
+
 // Next stamp of a slot the caller owns; the buffer is cleared once every 255.
 static unsigned char NextStamp(unsigned char& stamp, unsigned char* buffer, int faceCount) {
     if (stamp < 255) {
         ++stamp;
     } else {
-        if (buffer) std::memset(buffer, 0, size_t(faceCount));
+        if (buffer) FaceBufferLayout::Clear(buffer, faceCount);
         stamp = 1;
     }
     return stamp;

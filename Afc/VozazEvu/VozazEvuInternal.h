@@ -2,6 +2,10 @@
 // The accelerator's build records as the module lays them out: one record per
 // captured object and per captured face, the voxel grids of the tree and the
 // lock around the build. Inside the module only; clients see VozazEvu.h.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
 #include "VozazEvu/VozazEvu.h"
 #include "host/Box3.h"
 #include "host/Matrix3.h"
@@ -12,6 +16,7 @@
 
 struct FaceQuad;
 struct WalkGrid;
+class BuildArena;
 
 // One captured render instance, with what the hot path needs of the host's
 // instance copied next to it so that a face test touches one record.
@@ -26,16 +31,13 @@ struct ObjectRecord {
     bool insideOut; // the instance flags carry INST_INSIDE_OUT
 };
 
-// One captured face. The world-space vertices and the object's query fields
-// are copied in so that a face test reads this one cache line only.
-struct alignas(64) FaceRecord {
+// One captured face, with its world-space vertices, which the build reads
+// for the face's box and the walk's copy of it.
+struct FaceRecord {
     int twoSided;
     int face;
     const ObjectRecord* object;
     Point3 world[3]; // world-space vertices, in face order
-    int nodeID;      // the object's
-    int hitProperty; // the object's
-    bool insideOut;  // the object's
 };
 
 // One level of the voxel tree. Cell (i, j, k) sits at i * strideX + j * strideY + k.
@@ -52,9 +54,16 @@ public:
     int Setup(int n);
     // Appends face g to every cell its world box overlaps; -1 on a failed allocation.
     int InsertFace(int g, const Box3& box);
+    // Inserts faces 0 .. n - 1 of the owner, in order, with their world boxes:
+    // the lists InsertFace would give, already compact. On a failed allocation
+    // -1 and no cell is filled.
+    int FillWithFaces(int n);
     // Trims every cell list to its count (one contiguous block per grid).
     void Compact();
     void Subdivide(int depth);
+    // Takes this grid's tables and those of its finer grids from an arena of
+    // its own from now on (rewound by Reset); the heap when it cannot be had.
+    void UseOwnArena();
 
     VozazEvu* owner;
     int nx, ny, nz;
@@ -69,17 +78,58 @@ public:
     Box3 bounds;
     const WalkGrid* walk; // this grid as the walk reads it; null before the layout
 
-    // Where the walk's copy of leaf cell c's list sits, kept beside the cell
-    // (set by the layout): a first-hit query starts from the cell it remembers.
-    static const FaceQuad*& QuadsOf(const Cell* c);
+    // Where the walk's copy of leaf cell c's list starts, kept beside the cell
+    // (set by the layout): the quad holding its first face and that face's
+    // lane. A first-hit query starts from the cell it remembers.
+    static void SetLeafQuads(const Cell* c, const FaceQuad* quad, int lane);
+    static const FaceQuad* LeafQuads(const Cell* c, int& lane);
 
 private:
     Cell* NewCell();
     void FreeCells();
+    // Inserts n faces in order, face f being faceOf(f) with box boxOf(f),
+    // counting every cell's entries first so that all lists are laid out in
+    // one block without growing.
+    template <typename FaceOf, typename BoxOf> int Fill(int n, FaceOf&& faceOf, BoxOf&& boxOf);
+    // The cells a box overlaps, per axis, as InsertFace finds them.
+    void CellRange(const Box3& box, int lo[3], int hi[3]) const;
+    void Subdivide(int depth, std::vector<Box3>& boxes);
     // Cells are carved from blocks so that neighbours sit close in memory.
     struct CellBlock;
     CellBlock* cellBlocks;
     int* listPool; // all cell lists after Compact, else null
+    // Where the tables come from: the heap, or a build arena (the root's own,
+    // shared by its finer grids), whose tables are not freed one by one.
+    BuildArena* arena;
+    std::unique_ptr<BuildArena> ownArena;
+    bool tablesInArena; // the cell table, cells and lists were taken from it
+    struct CellSlot;
+    CellSlot* slotArray; // the cells Fill took from the arena
+    int slotCount;
+};
+
+// A face buffer's block: one byte per face, a spare byte (read by the unused
+// lanes of a face quad, never stamped), then one bit per run of kRun faces
+// set when a face of the run is stamped. The clearing every 255 rays then
+// wipes only the runs those rays stamped, not the whole buffer: a render
+// thread's rays keep to a few regions of the scene, and a whole buffer of a
+// big scene is megabytes per 255 rays of memory traffic.
+struct FaceBufferLayout {
+    static constexpr int kRunShift = 10;
+    static constexpr size_t kRun = size_t(1) << kRunShift;
+
+    static size_t BitsAt(int faceCount) { return (size_t(faceCount) + 1 + 7) & ~size_t(7); }
+    static size_t Words(int faceCount) { return ((size_t(faceCount) + kRun) / kRun + 63) / 64; }
+    static size_t Bytes(int faceCount) { return BitsAt(faceCount) + 8 * Words(faceCount); }
+    static uint64_t* Stamped(unsigned char* buffer, int faceCount) {
+        return reinterpret_cast<uint64_t*>(buffer + BitsAt(faceCount));
+    }
+    // Notes that face g's byte may now be nonzero (when `stamped`).
+    static void Note(uint64_t* bits, int g, bool stamped) {
+        bits[g >> (kRunShift + 6)] |= uint64_t(stamped) << ((g >> kRunShift) & 63);
+    }
+    // Every face byte back to 0, and the bits with them.
+    static void Clear(unsigned char* buffer, int faceCount);
 };
 
 // The lock around the build: the platform's critical section.

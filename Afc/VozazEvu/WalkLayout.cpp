@@ -9,11 +9,17 @@ size_t RoundUp(size_t n, size_t to) {
     return (n + to - 1) / to * to;
 }
 
-size_t QuadsOf(const VoxelGrid& g) {
-    size_t quads = 0;
+// The leaves of a grid follow each other lane by lane, so only the grid's
+// last quad has unused lanes.
+size_t LanesOf(const VoxelGrid& g) {
+    size_t lanes = 0;
     for (int i = 0; i < g.cellCount; ++i)
-        if (const Cell* c = g.cells[i]; c && !c->subGrid) quads += size_t(c->count + 3) / 4;
-    return quads;
+        if (const Cell* c = g.cells[i]; c && !c->subGrid) lanes += size_t(c->count);
+    return lanes;
+}
+
+size_t QuadsOf(const VoxelGrid& g) {
+    return (LanesOf(g) + 3) / 4;
 }
 
 size_t HeaderAndCells(const VoxelGrid& g) {
@@ -25,31 +31,29 @@ size_t HeaderAndCells(const VoxelGrid& g) {
 bool Measure(const VoxelGrid& g, size_t& bytes) {
     constexpr size_t kMax = 0x7FFFFFFF;
     const size_t head = HeaderAndCells(g), quads = QuadsOf(g);
-    if (head > kMax || quads > kMax) return false;
+    // A leaf's start is a lane index.
+    if (head > kMax || quads > kMax / 4) return false;
     bytes += RoundUp(head + sizeof(FaceQuad) * quads, sizeof(WalkGrid));
     for (int i = 0; i < g.cellCount; ++i)
         if (const Cell* c = g.cells[i]; c && c->subGrid && !Measure(*c->subGrid, bytes)) return false;
     return true;
 }
 
-void FillQuad(FaceQuad& q, const Cell& c, int first, const VozazEvu& acc) {
-    const FaceRecord* records = acc.Faces();
-    for (int lane = 0; lane < 4; ++lane) {
-        const bool used = first + lane < c.count;
-        const FaceRecord& r = records[c.faces[used ? first + lane : first]];
-        Point3 p0 = r.world[0], p2 = r.world[2];
-        if (r.insideOut) std::swap(p0, p2);
-        const Point3 e1 = r.world[1] - p0, e2 = p2 - p0;
-        for (int a = 0; a < 3; ++a) {
-            q.p0[a][lane] = p0[a];
-            q.e1[a][lane] = e1[a];
-            q.e2[a][lane] = e2[a];
-        }
-        q.g[lane] = used ? c.faces[first + lane] : acc.NumFaces();
-        q.nodeID[lane] = r.nodeID;
-        q.face[lane] = r.face;
-        q.flags[lane] = (r.twoSided ? FaceQuad::kTwoSided : 0) | (r.hitProperty == 0 ? FaceQuad::kHidden : 0);
+// Lane `lane` of quad q: the face of record r, listed as g (the spare face
+// count for an unused lane, which then repeats r's geometry).
+void FillLane(FaceQuad& q, int lane, const FaceRecord& r, int g) {
+    const ObjectRecord& o = *r.object;
+    Point3 p0 = r.world[0], p2 = r.world[2];
+    if (o.insideOut) std::swap(p0, p2);
+    const Point3 e1 = r.world[1] - p0, e2 = p2 - p0;
+    for (int a = 0; a < 3; ++a) {
+        q.p0[a][lane] = p0[a];
+        q.e1[a][lane] = e1[a];
+        q.e2[a][lane] = e2[a];
     }
+    q.g[lane] = g;
+    q.nodeID[lane] = o.nodeID;
+    q.flags[lane] = (r.twoSided ? FaceQuad::kTwoSided : 0) | (o.hitProperty == 0 ? FaceQuad::kHidden : 0);
 }
 
 // Writes grid g at block + at and its sub-grids after it; returns the end.
@@ -66,11 +70,12 @@ size_t Lay(VoxelGrid& g, unsigned char* block, size_t at, const VozazEvu& acc) {
     auto* cells = reinterpret_cast<WalkCell*>(header + 1);
     auto* quads = reinterpret_cast<FaceQuad*>(block + at + size_t(header->quadOffset));
     size_t end = RoundUp(at + size_t(header->quadOffset) + sizeof(FaceQuad) * QuadsOf(g), sizeof(WalkGrid));
-    int quad = 0;
+    const FaceRecord* records = acc.Faces();
+    int lane = 0; // the next free lane of the grid's quads
     for (int i = 0; i < g.cellCount; ++i) {
         const Cell* c = g.cells[i];
         WalkCell& w = cells[i];
-        w.at = quad;
+        w.at = lane;
         w.count = 0;
         if (!c) continue;
         if (c->subGrid) {
@@ -80,9 +85,13 @@ size_t Lay(VoxelGrid& g, unsigned char* block, size_t at, const VozazEvu& acc) {
             continue;
         }
         w.count = c->count;
-        VoxelGrid::QuadsOf(c) = quads + quad;
-        for (int f = 0; f < c->count; f += 4) FillQuad(quads[quad++], *c, f, acc);
+        VoxelGrid::SetLeafQuads(c, quads + (lane >> 2), lane & 3);
+        for (int f = 0; f < c->count; ++f, ++lane)
+            FillLane(quads[lane >> 2], lane & 3, records[c->faces[f]], c->faces[f]);
     }
+    // The last quad's unused lanes.
+    for (; lane & 3; ++lane)
+        FillLane(quads[lane >> 2], lane & 3, records[quads[lane >> 2].g[0]], acc.NumFaces());
     return end;
 }
 

@@ -12,18 +12,21 @@
 // What the walk reads of one cell.
 struct WalkCell {
     static constexpr int kSubGrid = -1;
-    // Leaf: index of the cell's first quad in its grid's quads. Sub-grid:
-    // where the finer grid's header sits in the block, in 64-byte units.
+    // Leaf: the lane of the cell's first face in its grid's quads (lane l is
+    // lane l % 4 of quad l / 4). Sub-grid: where the finer grid's header
+    // sits in the block, in 64-byte units.
     int at;
     int count; // faces of the cell; 0: nothing to test; kSubGrid: a finer grid
 };
 
-// Four faces of one cell list side by side, tested four at once: each face's
-// test vertex P0 and the edges to its other two test vertices (the inside-out
-// order applied, the query's flip not), then what the filters read. A list of
-// n faces takes (n + 3) / 4 quads; the unused lanes of the last one carry the
-// spare face index (the face count), whose buffer byte is read but never
-// stamped.
+// Four faces side by side, tested four at once: each face's test vertex P0
+// and the edges to its other two test vertices (the inside-out order
+// applied, the query's flip not), then what the filters read; the face's
+// index in its mesh stays in its face record, read only for a hit and for a
+// single left-out face. The leaf lists of a grid follow each other lane by
+// lane, so a quad may hold the end of one list and the start of the next;
+// the unused lanes of a grid's last quad carry the spare face index (the
+// face count), whose buffer byte is read but never stamped.
 struct alignas(16) FaceQuad {
     static constexpr int kTwoSided = 1;
     static constexpr int kHidden = 2; // the object's hit property is 0
@@ -32,7 +35,6 @@ struct alignas(16) FaceQuad {
     float e2[3][4]; // P2 - P0
     int g[4];
     int nodeID[4];
-    int face[4];
     int flags[4];
 };
 
