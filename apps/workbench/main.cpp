@@ -2,6 +2,8 @@
 //   nimbrel-workbench [--module PATH] info
 //   nimbrel-workbench [--module PATH] demo [--out DIR] [--frames N] [--size WxH] [--threads N]
 //   nimbrel-workbench [--module PATH] scene FILE
+//   nimbrel-workbench [--module PATH] panel [--screenshot DIR] [--save-on-exit FILE] [--scene FILE]
+//   [--threads N]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +20,9 @@ constexpr Command kCommands[] = {
     {"demo", RunDemo,
      "render particles over a ray-traced bunny [--out DIR] [--frames N] [--size WxH] [--threads N]"},
     {"scene", RunScene, "load a scene file and list its objects: scene FILE"},
+    {"panel", RunPanel,
+     "the demo's panel with a live preview [--screenshot DIR] [--save-on-exit FILE] [--scene FILE] "
+     "[--threads N]"},
 };
 
 int Usage(FILE* out) {
