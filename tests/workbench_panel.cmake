@@ -12,3 +12,18 @@ add_test(NAME workbench.panel_screenshots
             -P ${CMAKE_CURRENT_SOURCE_DIR}/workbench/CheckPanelScreenshots.cmake)
 # The preview renders on threads of its own: also run under ThreadSanitizer.
 set_tests_properties(workbench.panel_screenshots PROPERTIES LABELS "unit;threads" TIMEOUT 180)
+
+# The preview's renderer on its own, with the workbench's scene, tracer and
+# session (threads: also run under ThreadSanitizer).
+add_executable(preview_thread_test ${CMAKE_CURRENT_SOURCE_DIR}/workbench/preview_thread_test.cpp
+    ${PROJECT_SOURCE_DIR}/apps/workbench/PreviewRenderer.cpp ${PROJECT_SOURCE_DIR}/apps/workbench/DemoScene.cpp
+    ${PROJECT_SOURCE_DIR}/apps/workbench/RayTracer.cpp ${PROJECT_SOURCE_DIR}/apps/workbench/Composite.cpp
+    ${PROJECT_SOURCE_DIR}/apps/workbench/DemoSession.cpp ${PROJECT_SOURCE_DIR}/apps/workbench/Module.cpp)
+target_include_directories(preview_thread_test PRIVATE ${PROJECT_SOURCE_DIR}/apps/workbench)
+target_compile_definitions(preview_thread_test PRIVATE
+    $<TARGET_PROPERTY:nimbrel-workbench,COMPILE_DEFINITIONS>)
+target_link_libraries(preview_thread_test PRIVATE NimbrelHost NimbrelPlatform GTest::gtest_main Threads::Threads
+                      ${CMAKE_DL_LIBS})
+add_dependencies(preview_thread_test NimbrelControls NimbrelDemoClient)
+nimbrel_warnings(preview_thread_test)
+gtest_discover_tests(preview_thread_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "threads" TIMEOUT 300)
