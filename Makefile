@@ -1,7 +1,8 @@
-# The two commands of the README:
+# The commands of the README:
 #   make demo   set up, build and run the workbench (the library's main job)
 #   make test   set up, build and pass the test suite
-.PHONY: bootstrap build demo test asan-test tsan-test fuzz-smoke bench install clean
+#   make panel  set up, build and open the demo's panel on the display, to try it by hand
+.PHONY: bootstrap build demo panel test asan-test tsan-test fuzz-smoke bench install clean
 
 JOBS ?= 2
 WORKBENCH = build/default/bin/nimbrel-workbench
@@ -15,6 +16,13 @@ build: bootstrap
 
 demo: build
 	$(WORKBENCH) demo --out build/demo
+
+# The demo's panel with its live preview on the current display (only the
+# workbench and what it loads are built).
+panel: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target nimbrel-workbench
+	$(WORKBENCH) panel
 
 test: build
 	ctest --preset default
