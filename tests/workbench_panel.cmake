@@ -27,3 +27,20 @@ target_link_libraries(preview_thread_test PRIVATE NimbrelHost NimbrelPlatform GT
 add_dependencies(preview_thread_test NimbrelControls NimbrelDemoClient)
 nimbrel_warnings(preview_thread_test)
 gtest_discover_tests(preview_thread_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "threads" TIMEOUT 300)
+
+# The panel in a real (virtual) display, driven with xdotool: only with the
+# interactive backend built and xvfb-run and xdotool at hand.
+find_program(NIMBREL_XVFB_RUN xvfb-run)
+find_program(NIMBREL_XDOTOOL xdotool)
+if(TARGET NimbrelDesktop AND NIMBREL_XVFB_RUN AND NIMBREL_XDOTOOL)
+    foreach(mode drag copy-paste)
+        add_test(NAME workbench.panel_xvfb_${mode}
+            COMMAND ${NIMBREL_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
+                    ${CMAKE_CURRENT_SOURCE_DIR}/workbench/panel_xvfb.sh ${mode} $<TARGET_FILE:nimbrel-workbench>
+                    ${CMAKE_CURRENT_BINARY_DIR}/workbench_panel_xvfb_${mode})
+        # SDL and X keep allocations to the end of the process: leak reports
+        # are off for these two tests only (ASan still checks everything else).
+        set_tests_properties(workbench.panel_xvfb_${mode} PROPERTIES LABELS "unit" TIMEOUT 90
+            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endforeach()
+endif()
