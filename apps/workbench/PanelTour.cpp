@@ -56,8 +56,17 @@ public:
         }
         CloseWindowAsUser(question.dialog);
     }
-    int AnswerMessageBox(const MessageBoxQuestion& question) override {
-        return Responder::AnswerMessageBox(question);
+    std::string fileAnswer; // the next file dialog chooses this file (then cleared); else it is cancelled
+    std::string fileDialogPicture;
+    bool AnswerFileDialog(FileDialogSession& session) override {
+        if (!fileDialogPicture.empty()) {
+            failed |= !SaveWindowScreenshot(session.Question().dialog, fileDialogPicture.c_str());
+            fileDialogPicture.clear();
+        }
+        if (fileAnswer.empty()) return false;
+        session.Select(fileAnswer);
+        fileAnswer.clear();
+        return true;
     }
 };
 
@@ -196,8 +205,26 @@ public:
         responder.dialogPicture = Path("news.png");
         Click(control(kPanelNews));
 
+        // The scene through the main window's buttons: saved, then loaded
+        // again, which rebuilds the panel for the loaded emitter.
+        const std::string scene = Path("tour.nbsc");
+        responder.fileAnswer = scene;
+        responder.fileDialogPicture = Path("save-scene.png");
+        Click(CentreOf(FindWindowExA(app.MainWindow(), nullptr, "Button", "Save Scene...")));
+        if (!std::filesystem::exists(scene)) return Fail(error, "\"Save Scene...\" wrote no scene file");
+        const int beforeLoad = app.FramesShown();
+        responder.fileAnswer = scene;
+        Click(CentreOf(FindWindowExA(app.MainWindow(), nullptr, "Button", "Load Scene...")));
         ShowCurrentPreview(app);
-        if (responder.failed || !responder.menuPicture.empty() || !responder.dialogPicture.empty())
+        if (app.Panel() == panel || !app.Panel())
+            return Fail(error, "\"Load Scene...\" did not rebuild the panel");
+        if (app.FramesShown() <= beforeLoad)
+            return Fail(error, "the preview did not re-render after the load");
+        std::filesystem::remove(scene);
+
+        ShowCurrentPreview(app);
+        if (responder.failed || !responder.menuPicture.empty() || !responder.dialogPicture.empty() ||
+            !responder.fileDialogPicture.empty())
             return Fail(error, "a menu or dialog did not show (or its picture could not be written)");
         return ok || Fail(error, "cannot write a picture into " + dir);
     }

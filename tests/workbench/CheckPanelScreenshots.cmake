@@ -19,6 +19,7 @@ execute_process(COMMAND ${CHECK} ${OUT}/shots
                         panel.png:8 preview.png:64 preview-after-drag.png:64 panel-editor.png:64
                         swatch-menu.png:16 curve-editor.png:8 gradient-editor.png:32 colour-picker.png:32
                         controller-emitter-distance.png controller-velocity.png vozazevu-parameters.png news.png
+                        save-scene.png
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message(STATUS "${out}")
 if(NOT result EQUAL 0)
