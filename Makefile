@@ -33,8 +33,9 @@ asan-test: bootstrap
 	ctest --preset asan
 
 # Only the threaded tests run under ThreadSanitizer, so only they (and the
-# workbench, whose demo renders from several threads) are built.
-TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp tests/*/*thread*_test.cpp))) nimbrel-workbench NimbrelDemoClient
+# workbench, whose demo and panel preview render from several threads, with
+# the panel screenshots' checker) are built.
+TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp tests/*/*thread*_test.cpp))) nimbrel-workbench NimbrelDemoClient workbench_panel_check
 
 tsan-test: bootstrap
 	@cmake --preset tsan >/dev/null
