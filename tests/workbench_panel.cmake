@@ -44,3 +44,14 @@ if(TARGET NimbrelDesktop AND NIMBREL_XVFB_RUN AND NIMBREL_XDOTOOL)
             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endforeach()
 endif()
+
+# The client's panel driven headless, loaded from the client plug-in as the workbench loads it.
+add_executable(demopanel_test ${CMAKE_CURRENT_SOURCE_DIR}/workbench/demopanel_test.cpp
+    ${PROJECT_SOURCE_DIR}/apps/workbench/DemoSession.cpp ${PROJECT_SOURCE_DIR}/apps/workbench/Module.cpp)
+target_include_directories(demopanel_test PRIVATE ${PROJECT_SOURCE_DIR}/apps/workbench)
+target_compile_definitions(demopanel_test PRIVATE
+    $<TARGET_PROPERTY:nimbrel-workbench,COMPILE_DEFINITIONS> NIMBREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+target_link_libraries(demopanel_test PRIVATE NimbrelHost NimbrelPlatform GTest::gtest_main ${CMAKE_DL_LIBS})
+add_dependencies(demopanel_test NimbrelControls NimbrelDemoClient)
+nimbrel_warnings(demopanel_test)
+gtest_discover_tests(demopanel_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit" TIMEOUT 300)
