@@ -258,4 +258,30 @@ TEST_F(DesktopHeadless, MessageBoxButtonClickedWithTheMouse) {
     EXPECT_TRUE(IsWindowEnabled(t.window));
 }
 
+TEST_F(DesktopHeadless, RunEndsWhenTheLastWindowClosesOrTheUserQuits) {
+    TestWindow t = OpenTestWindow("Closing", 40, 30);
+    PostMessageA(t.window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(desktop.Run(), 0);
+    EXPECT_FALSE(IsWindow(t.window));
+
+    TestWindow open = OpenTestWindow("Still open", 40, 30);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT; // the screen window's close box
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(desktop.Run(), 0);
+    EXPECT_TRUE(IsWindow(open.window));
+    EXPECT_FALSE(desktop.Step(0));
+}
+
+TEST(DesktopOpen, OneDesktopAtATime) {
+    DesktopOptions options;
+    options.headless = true;
+    Desktop first(options);
+    ASSERT_TRUE(first.Ok()) << first.Error();
+    Desktop second(options);
+    EXPECT_FALSE(second.Ok());
+    EXPECT_STRNE(second.Error(), "");
+    EXPECT_FALSE(second.Step(0));
+}
+
 } // namespace
