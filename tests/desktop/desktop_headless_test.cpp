@@ -2,7 +2,9 @@
 // queue stand for the user, and reach the layer's windows as input.
 #include "TestWindow.h"
 
+#include "host/ColorPicker.h"
 #include "platform/Desktop.h"
+#include "platform/FileDialogs.h"
 #include "platform/Embedding.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
@@ -282,6 +284,126 @@ TEST(DesktopOpen, OneDesktopAtATime) {
     EXPECT_FALSE(second.Ok());
     EXPECT_STRNE(second.Error(), "");
     EXPECT_FALSE(second.Step(0));
+}
+
+// The colour picker is a window like any other: the user drags in its
+// hue-saturation field and presses OK.
+struct PickerClient : HSVCallback {
+    std::vector<std::pair<DWORD, BOOL>> changes;
+    int accepted = -1;
+    bool gone = false;
+    void ColorChanged(DWORD color, BOOL buttonUp) override { changes.push_back({color, buttonUp}); }
+    void ButtonUp(BOOL accept) override { accepted = accept ? 1 : 0; }
+    void BeingDestroyed(IPoint2) override { gone = true; }
+};
+
+TEST_F(DesktopHeadless, ColourPickerDrivenWithTheMouse) {
+    TestWindow t = OpenTestWindow("Owner", 40, 30);
+    PickerClient client;
+    IPoint2 at{300, 200};
+    ColorPicker* picker = CreateColorPicker(t.window, RGB(200, 40, 40), &at, &client, "Key Color");
+    ASSERT_NE(picker, nullptr);
+    const HWND window = picker->GetHWnd();
+    POINT from{20, 20}, to{100, 60}; // inside the hue-saturation field, client coordinates
+    ClientToScreen(window, &from);
+    ClientToScreen(window, &to);
+    PushMotion(from);
+    PushButton(from, SDL_BUTTON_LEFT, true);
+    PushMotion(to);
+    PushButton(to, SDL_BUTTON_LEFT, false);
+    ASSERT_TRUE(StepUntil([&] { return !client.changes.empty() && client.changes.back().second; }));
+    EXPECT_FALSE(client.changes.front().second); // live while dragging
+    const DWORD chosen = picker->GetColor();
+    EXPECT_EQ(client.changes.back().first, chosen);
+    EXPECT_NE(chosen, RGB(200, 40, 40));
+    desktop.Step(0);
+    EXPECT_TRUE(
+        WritePng(desktop.PresentedScreen(), testsupport::ScreenshotPath("desktop_color_picker.png").c_str()));
+    PushClick(CentreOf(GetDlgItem(window, IDOK)));
+    EXPECT_TRUE(StepUntil([&] { return client.gone; }));
+    EXPECT_EQ(client.accepted, 1);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+// The file dialog: the user picks a file in the list with a double click, or
+// types a name and presses Enter; Escape cancels.
+class DesktopFileDialog : public DesktopHeadless {
+protected:
+    void SetUp() override {
+        DesktopHeadless::SetUp();
+        folder = std::filesystem::path(::testing::TempDir()) / "desktop_files";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"fire.grd", "smoke.grd", "notes.txt"}) std::ofstream(folder / name) << "x";
+        owner = OpenTestWindow("Owner", 40, 30);
+    }
+
+    // Runs GetOpenFileName over the folder's gradient files; "" when cancelled.
+    std::string Open() {
+        char file[260] = {};
+        const std::string initial = folder.string();
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = owner.window;
+        ofn.lpstrFilter = "Gradients (*.grd)\0*.grd\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrInitialDir = initial.c_str();
+        ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+        return GetOpenFileNameA(&ofn) ? file : "";
+    }
+
+    // Runs `act` inside the dialog's loop once the dialog is on the screen.
+    void WhenOpen(std::function<void(HWND)> act) {
+        Heard().onApp = [this, act] {
+            HWND dialog = FindWindowA("#32770", "Open");
+            if (!dialog) {
+                PostMessageA(owner.window, WM_APP, 0, 0);
+                return;
+            }
+            Heard().onApp = nullptr;
+            act(dialog);
+        };
+        PostMessageA(owner.window, WM_APP, 0, 0);
+    }
+
+    std::filesystem::path folder;
+    TestWindow owner;
+};
+
+TEST_F(DesktopFileDialog, DoubleClickOnAFileOpensIt) {
+    WhenOpen([](HWND dialog) {
+        HWND list = GetDlgItem(dialog, 1120);
+        RECT r;
+        GetWindowRect(list, &r);
+        // The list is sorted: "fire.grd" first, "smoke.grd" second; the text file is not listed.
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+        const POINT second{r.left + 30, r.top + 4 + int(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)) * 3 / 2};
+        PushClick(second);
+        PushClick(second); // the second press in time is a double click
+        EXPECT_TRUE(WritePng(RenderScreen(), testsupport::ScreenshotPath("desktop_file_dialog.png").c_str()));
+    });
+    EXPECT_EQ(Open(), (folder / "smoke.grd").string());
+}
+
+TEST_F(DesktopFileDialog, TypedNameAcceptedWithEnterAndEscapeCancels) {
+    WhenOpen([](HWND dialog) {
+        PushClick(CentreOf(GetDlgItem(dialog, 1152)));
+        PushTyped(SDLK_f, "f");
+        PushTyped(SDLK_i, "i");
+        PushTyped(SDLK_r, "r");
+        PushTyped(SDLK_e, "e");
+        PushTyped(SDLK_PERIOD, ".");
+        for (SDL_Keycode k : {SDLK_g, SDLK_r, SDLK_d}) {
+            const char text[2] = {char(k), 0};
+            PushTyped(k, text);
+        }
+        PushTyped(SDLK_RETURN);
+    });
+    EXPECT_EQ(Open(), (folder / "fire.grd").string());
+    EXPECT_TRUE(IsWindowEnabled(owner.window));
+
+    WhenOpen([](HWND) { PushTyped(SDLK_ESCAPE); });
+    EXPECT_EQ(Open(), "");
 }
 
 } // namespace
