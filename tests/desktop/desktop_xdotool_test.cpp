@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -240,6 +241,44 @@ end
     EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(300), t.window, ValueDialog, 0), IDOK);
     EXPECT_EQ(dialogValue, "240");
     EXPECT_TRUE(IsWindowEnabled(t.window));
+}
+
+// The layer's cursor shows as the SDL cursor: system cursors and a module's
+// own cursor each become a cursor of their own; a null cursor hides it.
+TEST_F(DesktopOnX, CursorFollowsTheLayer) {
+    // The pointer rests over the desktop, where no window sets a cursor.
+    Play({{[] { return true; },
+           [&] {
+               return std::vector<std::string>{"mousemove", "--window", screen, "700", "500"};
+           }}});
+    ASSERT_TRUE(StepUntil([] {
+        POINT p;
+        GetCursorPos(&p);
+        return p.x == 700 && p.y == 500;
+    }));
+    static char instanceMarker;
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(&instanceMarker);
+    std::vector<std::uint32_t> picture(16 * 16, 0xFFFFFF);
+    for (int i = 0; i < 16; ++i) picture[std::size_t(i * 16 + i)] = 0x000000;
+    ASSERT_TRUE(RegisterCursorResource(instance, 7, 16, 16, picture, 0, 0));
+    const HCURSOR own = LoadCursorA(instance, MAKEINTRESOURCEA(7));
+    ASSERT_NE(own, nullptr);
+    std::vector<SDL_Cursor*> shown;
+    for (HCURSOR c : {LoadCursorA(nullptr, IDC_ARROW), LoadCursorA(nullptr, IDC_CROSS), own,
+                      LoadCursorA(nullptr, IDC_SIZEWE)}) {
+        SetCursor(c);
+        desktop->Step(0);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+        shown.push_back(SDL_GetCursor());
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) EXPECT_NE(shown[i], shown[j]) << i << " " << j;
+    SetCursor(LoadCursorA(nullptr, IDC_CROSS));
+    desktop->Step(0);
+    EXPECT_EQ(SDL_GetCursor(), shown[1]); // made once, shown again
+    SetCursor(nullptr);
+    desktop->Step(0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
 }
 
 } // namespace
