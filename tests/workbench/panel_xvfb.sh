@@ -110,9 +110,11 @@ wait "$pid" || fail "the panel did not end cleanly"
 trap - EXIT
 [[ -f $out/end.nbsc && -f $out/end.nbsc.ini ]] || fail "nothing was saved at the end"
 
-# The knot lines of one preset section ("i=type x y" and the exact ones).
+# The knot lines of one preset section ("i=type x y" and the exact ones);
+# the file has the platform's CR LF line ends.
 knots() {
-    awk -v want="[$1]" '/^\[/ { inside = ($0 == want); next } inside && /^(Exact )?[0-9]+=/' "$out/end.nbsc.ini"
+    awk -v want="[$1]" '{ sub(/\r$/, "") } /^\[/ { inside = ($0 == want); next } inside && /^(Exact )?[0-9]+=/' \
+        "$out/end.nbsc.ini"
 }
 size=$(knots 'Size Curve')
 opacity=$(knots 'Opacity Curve')
