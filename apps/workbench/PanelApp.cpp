@@ -206,13 +206,14 @@ bool PanelApp::LoadScene(const std::string& path, std::string& error) {
         error = path + " does not hold the demo emitter, its controls and its node";
         return false;
     }
-    // The panel lets go of the old controls before they go.
+    // The panel lets go of the old controls before they go, and is rebuilt for the new ones.
+    const bool rebuild = panel != nullptr;
     if (panel) DestroyWindow(panel);
     panel = nullptr;
     DeleteEmitter();
     emitterTarget = roots[0];
     emitterNode = node;
-    if (mainWindow && !OpenPanel(error)) return false;
+    if (rebuild && !OpenPanel(error)) return false;
     RequestPreview();
     return true;
 }

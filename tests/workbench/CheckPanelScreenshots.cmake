@@ -35,3 +35,10 @@ file(READ ${OUT}/end.nbsc.ini presets)
 if(NOT presets MATCHES "\\[Size Curve\\]")
     message(FATAL_ERROR "the presets written beside the scene lack the size curve:\n${presets}")
 endif()
+
+# The saved scene opens the panel again (--scene), with the tour's edits in it.
+execute_process(COMMAND ${WORKBENCH} panel --scene ${OUT}/end.nbsc --screenshot ${OUT}/again
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+if(NOT result EQUAL 0 OR NOT EXISTS ${OUT}/again/panel.png)
+    message(FATAL_ERROR "panel --scene failed (${result}):\n${out}\n${err}")
+endif()
