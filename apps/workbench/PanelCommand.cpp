@@ -11,6 +11,7 @@
 #include "PanelApp.h"
 #include "PanelTour.h"
 #include "platform/Embedding.h"
+#include "platform/Headless.h"
 #ifdef NIMBREL_HAVE_DESKTOP
 #include "platform/Desktop.h"
 #endif
@@ -103,6 +104,10 @@ int RunInteractive(PanelApp& app, const PanelOptions& o) {
         app.PlaceNewWindows();
         app.ReportEditorKnots();
     }
+    // What the person saw last, beside the saved scene.
+    if (!o.saveOnExit.empty() &&
+        !nimbrel::platform::WritePng(desktop.PresentedScreen(), (o.saveOnExit + ".png").c_str()))
+        return Fail("cannot write " + o.saveOnExit + ".png");
     if (!app.Close(error)) return Fail(error);
     return 0;
 #else
