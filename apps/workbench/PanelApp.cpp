@@ -88,8 +88,8 @@ std::string AskSceneFile(HWND owner, bool save) {
 PanelApp::PanelApp(DemoSession& s) : session(s) {}
 
 PanelApp::~PanelApp() {
-    std::string error;
-    if (!closing) Close(error);
+    // Without Close (a failed start) nothing is saved; the windows go all the same.
+    if (mainWindow) DestroyWindow(mainWindow);
     renderer.reset();
     DeleteEmitter();
     if (shaderTarget) shaderTarget->DeleteThis();
@@ -244,7 +244,6 @@ void PanelApp::OnMainDestroyed() {
 }
 
 bool PanelApp::Close(std::string& error) {
-    closing = true;
     bool ok = true;
     if (!options.saveOnExit.empty() && emitterTarget) {
         ok = SaveScene(options.saveOnExit, error);

@@ -34,6 +34,7 @@ public:
     // backend's Wake).
     bool Open(const PanelOptions& options, void (*wake)(), std::string& error);
     // Writes the save-on-exit files (when asked for) and destroys the windows.
+    // Without it the destructor only destroys the windows.
     bool Close(std::string& error);
 
     void ControlsChanged(UINT message) override;
@@ -83,7 +84,6 @@ private:
     int framesShown = 0;
     bool reported[2] = {false, false};
     std::set<HWND> placed; // top-level windows PlaceNewWindows has seen
-    bool closing = false;
 };
 
 // The main window's height below the panel: the scene buttons.
