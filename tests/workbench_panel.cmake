@@ -43,6 +43,8 @@ if(TARGET NimbrelDesktop AND NIMBREL_XVFB_RUN AND NIMBREL_XDOTOOL)
         set_tests_properties(workbench.panel_xvfb_${mode} PROPERTIES LABELS "unit" TIMEOUT 90
             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endforeach()
+    # The render thread wakes the interactive loop: also run under ThreadSanitizer.
+    set_tests_properties(workbench.panel_xvfb_drag PROPERTIES LABELS "unit;threads")
 endif()
 
 # The client's panel driven headless, loaded from the client plug-in as the workbench loads it.
