@@ -91,6 +91,11 @@ int RunHeadless(PanelApp& app, const PanelOptions& o) {
 int RunInteractive(PanelApp& app, const PanelOptions& o) {
 #ifdef NIMBREL_HAVE_DESKTOP
     using nimbrel::platform::Desktop;
+    // Without a display SDL may still find a driver that shows nothing, and the
+    // panel would wait for a person who cannot see it.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        return Fail(
+            "no display (DISPLAY is not set); use --screenshot DIR to take the panel's pictures headless");
     nimbrel::platform::DesktopOptions d;
     d.width = kScreenWidth;
     d.height = kScreenHeight;
