@@ -1,7 +1,8 @@
-# The two commands of the README:
+# The commands of the README:
 #   make demo   set up, build and run the workbench (the library's main job)
 #   make test   set up, build and pass the test suite
-.PHONY: bootstrap build demo test asan-test tsan-test fuzz-smoke bench install clean
+#   make panel  set up, build and open the demo's panel on the display, to try it by hand
+.PHONY: bootstrap build demo panel test asan-test tsan-test fuzz-smoke bench install clean
 
 JOBS ?= 2
 WORKBENCH = build/default/bin/nimbrel-workbench
@@ -16,6 +17,13 @@ build: bootstrap
 demo: build
 	$(WORKBENCH) demo --out build/demo
 
+# The demo's panel with its live preview on the current display (only the
+# workbench and what it loads are built).
+panel: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target nimbrel-workbench
+	$(WORKBENCH) panel
+
 test: build
 	ctest --preset default
 
@@ -25,8 +33,9 @@ asan-test: bootstrap
 	ctest --preset asan
 
 # Only the threaded tests run under ThreadSanitizer, so only they (and the
-# workbench, whose demo renders from several threads) are built.
-TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp tests/*/*thread*_test.cpp))) nimbrel-workbench NimbrelDemoClient
+# workbench, whose demo and panel preview render from several threads, with
+# the panel screenshots' checker) are built.
+TSAN_TARGETS = $(basename $(notdir $(wildcard tests/*thread*_test.cpp tests/*/*thread*_test.cpp))) nimbrel-workbench NimbrelDemoClient workbench_panel_check
 
 tsan-test: bootstrap
 	@cmake --preset tsan >/dev/null

@@ -11,3 +11,4 @@ struct CommandLine {
 int RunInfo(const CommandLine& cl);
 int RunDemo(const CommandLine& cl);
 int RunScene(const CommandLine& cl);
+int RunPanel(const CommandLine& cl);

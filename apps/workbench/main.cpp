@@ -2,6 +2,8 @@
 //   nimbrel-workbench [--module PATH] info
 //   nimbrel-workbench [--module PATH] demo [--out DIR] [--first K] [--frames N] [--size WxH] [--threads N]
 //   nimbrel-workbench [--module PATH] scene FILE
+//   nimbrel-workbench [--module PATH] panel [--screenshot DIR] [--save-on-exit FILE] [--scene FILE]
+//   [--threads N]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +21,9 @@ constexpr Command kCommands[] = {
      "render particles over a ray-traced bunny: frames, contact sheet, GIF [--out DIR] [--first K]\n"
      "           [--frames N] [--size WxH] [--threads N]"},
     {"scene", RunScene, "load a scene file and list its objects: scene FILE"},
+    {"panel", RunPanel,
+     "the demo's panel with a live preview [--screenshot DIR] [--save-on-exit FILE] [--scene FILE] "
+     "[--threads N]"},
 };
 
 int Usage(FILE* out) {

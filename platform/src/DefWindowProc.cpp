@@ -159,6 +159,9 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CONTEXTMENU:
         if ((w->style & WS_CHILD) && w->parent) SendMessageA(w->parent, WM_CONTEXTMENU, wParam, lParam);
         return 0;
+    case WM_MOUSEWHEEL: // a child that does not scroll passes the wheel to its parent
+        if ((w->style & WS_CHILD) && w->parent) return SendMessageA(w->parent, WM_MOUSEWHEEL, wParam, lParam);
+        return 0;
     case WM_GETFONT:
         return 0;
     default:

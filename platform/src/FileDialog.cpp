@@ -135,6 +135,9 @@ public:
             ofn->lpstrFile ? std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile)) : "";
         q_.flags = ofn->Flags;
         selected_ = q_.initialFile;
+        fs::path folder = ofn_->lpstrInitialDir ? fs::path(ofn_->lpstrInitialDir) : fs::path();
+        if (folder.empty() && !selected_.empty()) folder = fs::path(selected_).parent_path();
+        q_.folder = folder.empty() ? std::string(".") : folder.string();
     }
 
     const FileDialogQuestion& Question() const override { return q_; }
@@ -224,9 +227,7 @@ public:
 private:
     void FillList(const std::string& patterns) {
         HWND list = GetDlgItem(dialog_, kFileList);
-        fs::path folder = ofn_->lpstrInitialDir ? fs::path(ofn_->lpstrInitialDir) : fs::path();
-        if (folder.empty() && !selected_.empty()) folder = fs::path(selected_).parent_path();
-        if (folder.empty()) folder = ".";
+        const fs::path folder(q_.folder);
         std::error_code error;
         int added = 0;
         for (fs::directory_iterator it(folder, error), end; !error && it != end && added < 500;

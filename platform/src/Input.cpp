@@ -475,6 +475,22 @@ HWND SendMouseInput(UINT message, POINT screenPoint) {
     return target;
 }
 
+HWND SendMouseWheel(int delta, POINT screenPoint) {
+    InputState& s = State();
+    const POINT position = Confine(screenPoint);
+    s.SetPosition(position);
+    NoteMessage(GetTickCount(), position);
+    NoteMousePosition(position);
+    HWND target = GetFocus();
+    if (!target) {
+        target = WindowFromPoint(position);
+        if (!target || InputBlocked(target)) return nullptr;
+    }
+    const WPARAM wParam = MAKEWPARAM(WORD(MouseKeyFlags()), WORD(SHORT(delta)));
+    SendMessageA(target, WM_MOUSEWHEEL, wParam, MAKELPARAM(WORD(SHORT(position.x)), WORD(SHORT(position.y))));
+    return target;
+}
+
 HWND SendKeyInput(UINT message, int virtualKey) {
     const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     const bool wasDown = Down(virtualKey);

@@ -115,7 +115,7 @@ void DeliverQueuedKeys() {
     while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) Route(msg);
 }
 
-HWND DeliverKey(UINT message, int vk) {
+HWND DeliverKey(UINT message, int vk, nimbrel::platform::KeyCharacters characters) {
     const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     const bool wasDown = Held(vk);
     nimbrel::platform::SetKeyDown(vk, down);
@@ -126,6 +126,12 @@ HWND DeliverKey(UINT message, int vk) {
     MSG msg{focus, message, WPARAM(vk), flags, GetTickCount(), {0, 0}};
     GetCursorPos(&msg.pt);
     NoteMessage(msg.time, msg.pt);
+    if (characters == nimbrel::platform::KeyCharacters::None) {
+        // The key alone: its text comes as characters of their own. (Dialogs
+        // act only on Tab, Enter and Escape, which make no text.)
+        DispatchMessageA(&msg);
+        return focus;
+    }
     Route(msg);
     DeliverQueuedKeys();
     return focus;
@@ -145,13 +151,23 @@ BOOL TranslateMessage(const MSG* msg) {
 namespace nimbrel::platform {
 
 HWND PressKey(int virtualKey) {
-    HWND focus = DeliverKey(WM_KEYDOWN, virtualKey);
-    DeliverKey(WM_KEYUP, virtualKey);
+    HWND focus = DeliverKey(WM_KEYDOWN, virtualKey, KeyCharacters::Translate);
+    DeliverKey(WM_KEYUP, virtualKey, KeyCharacters::Translate);
     return focus;
 }
 
-HWND HoldKey(int virtualKey, bool down) {
-    return DeliverKey(down ? WM_KEYDOWN : WM_KEYUP, virtualKey);
+HWND HoldKey(int virtualKey, bool down, KeyCharacters characters) {
+    return DeliverKey(down ? WM_KEYDOWN : WM_KEYUP, virtualKey, characters);
+}
+
+HWND TypeCharacter(char character) {
+    HWND focus = GetFocus();
+    if (!focus) return nullptr;
+    MSG msg{focus, WM_CHAR, WPARAM(static_cast<unsigned char>(character)), 1, GetTickCount(), {0, 0}};
+    GetCursorPos(&msg.pt);
+    NoteMessage(msg.time, msg.pt);
+    Route(msg);
+    return focus;
 }
 
 void TypeKeys(const char* text) {

@@ -8,7 +8,10 @@
 #include "platform/Gdi.h"
 #include "platform/Menu.h"
 
+#include "platform/Embedding.h"
+
 #include <algorithm>
+#include <map>
 
 using namespace nimbrel::platform;
 
@@ -21,6 +24,28 @@ int HeightOf(const MenuItemView& item) {
     return item.separator ? kSeparatorHeight : kItemHeight;
 }
 
+const std::vector<MenuItemView>* ItemsOf(HWND window) {
+    return reinterpret_cast<const std::vector<MenuItemView>*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+// The highlighted item of each open menu window (absent: none).
+std::map<HWND, int>& Highlighted() {
+    static auto* highlighted = new std::map<HWND, int>;
+    return *highlighted;
+}
+
+int HighlightOf(HWND window) {
+    auto it = Highlighted().find(window);
+    return it == Highlighted().end() ? -1 : it->second;
+}
+
+// The item's band in client coordinates; items start 2 pixels down.
+RECT ItemBand(const std::vector<MenuItemView>& items, int index, int width) {
+    int y = 2;
+    for (int i = 0; i < index; ++i) y += HeightOf(items[std::size_t(i)]);
+    return {0, y, width, y + HeightOf(items[std::size_t(index)])};
+}
+
 void DrawCheck(HDC dc, int x, int y) {
     for (int i = 0; i < 3; ++i) {
         MoveToEx(dc, x, y + 2 + i, nullptr);
@@ -30,8 +55,7 @@ void DrawCheck(HDC dc, int x, int y) {
 }
 
 void PaintItems(HWND window, HDC dc) {
-    const auto* items =
-        reinterpret_cast<const std::vector<MenuItemView>*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    const auto* items = ItemsOf(window);
     RECT r;
     GetClientRect(window, &r);
     FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
@@ -40,12 +64,21 @@ void PaintItems(HWND window, HDC dc) {
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     SetBkMode(dc, TRANSPARENT);
     int y = 2;
-    for (const MenuItemView& item : *items) {
+    const int highlighted = HighlightOf(window);
+    for (std::size_t index = 0; index < items->size(); ++index) {
+        const MenuItemView& item = (*items)[index];
+        const bool hot = int(index) == highlighted && !item.separator;
+        if (hot) {
+            RECT band{r.left + 2, y, r.right - 2, y + kItemHeight};
+            FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+        }
         if (item.separator) {
             RECT line{r.left + 2, y + kSeparatorHeight / 2 - 1, r.right - 2, y + kSeparatorHeight / 2 + 1};
             DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
         } else {
-            SetTextColor(dc, GetSysColor(item.greyed ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+            SetTextColor(dc, GetSysColor(item.greyed ? COLOR_GRAYTEXT
+                                         : hot       ? COLOR_HIGHLIGHTTEXT
+                                                     : COLOR_MENUTEXT));
             if (item.checked) DrawCheck(dc, r.left + 7, y + kItemHeight / 2 - 3);
             RECT text{r.left + kCheckColumn, y, r.right - kRightMargin, y + kItemHeight};
             DrawTextA(dc, item.text.c_str(), int(item.text.size()), &text,
@@ -77,6 +110,9 @@ LRESULT CALLBACK MenuWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         return 1;
     case WM_MOUSEACTIVATE:
         return 3; // MA_NOACTIVATE: a menu never takes the focus
+    case WM_NCDESTROY:
+        Highlighted().erase(window);
+        return DefWindowProcA(window, message, wParam, lParam);
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -142,3 +178,41 @@ HWND ShowMenuWindow(const PopupMenuQuestion& question) {
 }
 
 } // namespace nimbrel::platform::detail
+
+namespace nimbrel::platform {
+
+int MenuItemAt(HWND menuWindow, POINT screenPoint) {
+    const auto* items = IsWindow(menuWindow) ? ItemsOf(menuWindow) : nullptr;
+    if (!items) return -1;
+    POINT p = screenPoint;
+    ScreenToClient(menuWindow, &p);
+    RECT client;
+    GetClientRect(menuWindow, &client);
+    if (!PtInRect(&client, p)) return -1;
+    for (int i = 0; i < int(items->size()); ++i) {
+        const RECT band = ItemBand(*items, i, client.right);
+        if (p.y >= band.top && p.y < band.bottom) return i;
+    }
+    return -1;
+}
+
+void HighlightMenuItem(HWND menuWindow, int index) {
+    const auto* items = IsWindow(menuWindow) ? ItemsOf(menuWindow) : nullptr;
+    if (!items) return;
+    if (index < 0 || index >= int(items->size())) index = -1;
+    const int previous = HighlightOf(menuWindow);
+    if (previous == index) return;
+    if (index < 0)
+        Highlighted().erase(menuWindow);
+    else
+        Highlighted()[menuWindow] = index;
+    RECT client;
+    GetClientRect(menuWindow, &client);
+    for (int changed : {previous, index}) {
+        if (changed < 0) continue;
+        const RECT band = ItemBand(*items, changed, client.right);
+        InvalidateRect(menuWindow, &band, FALSE);
+    }
+}
+
+} // namespace nimbrel::platform

@@ -164,6 +164,23 @@ Image RenderWindowWithOwned(HWND handle) {
     return image;
 }
 
+Image RenderScreen() {
+    PaintPendingWindows();
+    Image image;
+    image.width = std::max(0, GetSystemMetrics(SM_CXSCREEN));
+    image.height = std::max(0, GetSystemMetrics(SM_CYSCREEN));
+    image.pixels.assign(std::size_t(image.width) * std::size_t(image.height),
+                        ToPixel(GetSysColor(COLOR_BACKGROUND)));
+    const RECT all{0, 0, image.width, image.height};
+    std::vector<HWND> windows = TopLevelWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) { // bottom first, so the top one shows
+        WindowPtr w = FindQuiet(*it);
+        if (!w || !(w->style & WS_VISIBLE)) continue;
+        Compose(image, *it, w->rect.left, w->rect.top, all, true);
+    }
+    return image;
+}
+
 bool SaveScreenshotWithOwned(HWND window, const char* path) {
     if (!IsWindow(window)) return false;
     return WritePng(RenderWindowWithOwned(window), path);

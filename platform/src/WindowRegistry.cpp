@@ -648,3 +648,9 @@ void DestroyAllWindows() {
 }
 
 } // namespace nimbrel::platform
+
+namespace nimbrel::platform {
+std::vector<HWND> ScreenWindows() {
+    return detail::TopLevelWindows();
+}
+} // namespace nimbrel::platform

@@ -73,6 +73,10 @@ bool DemoEmitter::AdoptControls(ReferenceTarget* sizeTarget, ReferenceTarget* op
     ShapeSizeCurve(s);
     ShapeOpacityCurve(o);
     ShapeGradient(g);
+    // The editors take their titles from these.
+    s->name = "Size over Age";
+    o->name = "Opacity over Age";
+    g->name = "Colour by Distance";
     // The gradient is read at the particle's distance from the emitter.
     g->SetController();
     g->ReplaceReference(g->count, c);

@@ -33,6 +33,10 @@ bool SaveWindowScreenshot(HWND window, const char* path);
 // z-order. The picture spans all of them; the desktop colour fills the rest.
 Image RenderWindowWithOwned(HWND window);
 bool SaveScreenshotWithOwned(HWND window, const char* path);
+// Paints what is owed, then composes the whole screen (the size
+// SM_CXSCREEN / SM_CYSCREEN report): every visible top-level window where it
+// stands, in z-order, over the desktop colour. What an interactive backend shows.
+Image RenderScreen();
 
 // Acting as the user. Each sends the messages the platform sends when a user
 // does this, so that the owner hears the same notifications.

@@ -65,7 +65,8 @@ struct FileDialogQuestion {
     std::vector<std::pair<std::string, std::string>> filters; // (description, patterns)
     std::string defaultExtension;
     std::string initialFile;
-    DWORD flags = 0; // OFN_ flags
+    std::string folder; // the folder whose files the list shows
+    DWORD flags = 0;    // OFN_ flags
 };
 
 // A file dialog in progress, as the user drives it.

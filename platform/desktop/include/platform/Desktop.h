@@ -8,7 +8,10 @@
 // the SDL window's pixel coordinates, so z-order, owned popups, capture and
 // cursor confinement behave exactly as the layer models them, whatever window
 // manager (or none, under Xvfb) runs the display.
+#include "platform/Headless.h"
 #include "platform/WinTypes.h"
+
+#include <memory>
 
 namespace nimbrel::platform {
 
@@ -45,6 +48,14 @@ public:
     // Thread-safe: makes a waiting Step return at once (a render thread that
     // posted a message to a window calls it so that the message is delivered now).
     static void Wake();
+
+    // The screen as last presented, read back from the display.
+    Image PresentedScreen() const;
+
+    struct Impl; // the backend's state (internal)
+
+private:
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace nimbrel::platform

@@ -1,0 +1,135 @@
+// nimbrel-workbench panel: the demo client's panel in the host's main window
+// with a live ray-traced preview beside it. On a display it runs through the
+// interactive backend until the main window closes; with --screenshot DIR it
+// runs headless, takes the tour of PanelTour.h and ends.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "Commands.h"
+#include "DemoSession.h"
+#include "PanelApp.h"
+#include "PanelTour.h"
+#include "platform/Embedding.h"
+#include "platform/Headless.h"
+#ifdef NIMBREL_HAVE_DESKTOP
+#include "platform/Desktop.h"
+#endif
+
+namespace {
+// The screen both ways: the interactive backend's default window size.
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1000;
+
+#ifdef NIMBREL_HAVE_DESKTOP
+// SIGTERM and SIGINT end the interactive run as closing the main window does
+// (the save-on-exit files are written).
+volatile std::sig_atomic_t theStopSignal = 0;
+
+void OnStopSignal(int) {
+    theStopSignal = 1;
+}
+#endif
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "nimbrel-workbench panel: %s\nusage: nimbrel-workbench panel [--screenshot DIR] "
+                 "[--save-on-exit FILE] [--scene FILE] [--threads N]\n",
+                 why.c_str());
+    return 2;
+}
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "nimbrel-workbench panel: %s\n", why.c_str());
+    return 1;
+}
+
+// Returns an error text, empty when the arguments are good.
+std::string ParseOptions(const std::vector<std::string>& args, PanelOptions& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        const size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown argument '" + name + "'";
+        }
+        if (value.empty()) return name + " needs a value";
+        if (name == "--screenshot") {
+            o.screenshotDir = value;
+        } else if (name == "--save-on-exit") {
+            o.saveOnExit = value;
+        } else if (name == "--scene") {
+            o.scene = value;
+        } else if (name == "--threads") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || n < 1 || n > 64) return "--threads takes 1 to 64";
+            o.threads = int(n);
+        } else {
+            return "unknown argument '" + name + "'";
+        }
+    }
+    return {};
+}
+
+int RunHeadless(PanelApp& app, const PanelOptions& o) {
+    std::string error;
+    if (!app.Open(o, nullptr, error)) return Fail(error);
+    const bool toured = RunPanelTour(app, o.screenshotDir, error);
+    std::string closeError;
+    const bool closed = app.Close(closeError);
+    if (!toured) return Fail(error);
+    if (!closed) return Fail(closeError);
+    std::printf("screenshots in %s\n", o.screenshotDir.c_str());
+    return 0;
+}
+
+int RunInteractive(PanelApp& app, const PanelOptions& o) {
+#ifdef NIMBREL_HAVE_DESKTOP
+    using nimbrel::platform::Desktop;
+    // Without a display SDL may still find a driver that shows nothing, and the
+    // panel would wait for a person who cannot see it.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        return Fail(
+            "no display (DISPLAY is not set); use --screenshot DIR to take the panel's pictures headless");
+    nimbrel::platform::DesktopOptions d;
+    d.width = kScreenWidth;
+    d.height = kScreenHeight;
+    Desktop desktop(d);
+    if (!desktop.Ok()) return Fail(std::string("no display: ") + desktop.Error());
+    std::string error;
+    if (!app.Open(o, &Desktop::Wake, error)) return Fail(error);
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGINT, OnStopSignal);
+    while (!theStopSignal && app.MainWindow() && desktop.Step(16)) {
+        app.PlaceNewWindows();
+        app.ReportEditorKnots();
+    }
+    // What the person saw last, beside the saved scene.
+    if (!o.saveOnExit.empty() &&
+        !nimbrel::platform::WritePng(desktop.PresentedScreen(), (o.saveOnExit + ".png").c_str()))
+        return Fail("cannot write " + o.saveOnExit + ".png");
+    if (!app.Close(error)) return Fail(error);
+    return 0;
+#else
+    (void)app;
+    (void)o;
+    return Fail("built without the interactive backend (SDL2); use --screenshot DIR");
+#endif
+}
+} // namespace
+
+int RunPanel(const CommandLine& cl) {
+    PanelOptions o;
+    if (std::string why = ParseOptions(cl.rest, o); !why.empty()) return Usage(why);
+    nimbrel::platform::SetScreenSize(kScreenWidth, kScreenHeight);
+    DemoSession session;
+    std::string error;
+    if (!session.Open(cl, error)) return Fail(error);
+    PanelApp app(session);
+    return o.screenshotDir.empty() ? RunInteractive(app, o) : RunHeadless(app, o);
+}

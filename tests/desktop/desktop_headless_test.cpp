@@ -1,0 +1,409 @@
+// The interactive backend on SDL's dummy driver: SDL events pushed into its
+// queue stand for the user, and reach the layer's windows as input.
+#include "TestWindow.h"
+
+#include "host/ColorPicker.h"
+#include "platform/Desktop.h"
+#include "platform/FileDialogs.h"
+#include "platform/Embedding.h"
+#include "platform/Headless.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+
+#include "TestSupport.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace nimbrel::platform;
+using namespace desktoptest;
+
+namespace {
+
+DesktopOptions Headless(int width = 800, int height = 600) {
+    DesktopOptions options;
+    options.title = "Nimbrel Desktop Test";
+    options.width = width;
+    options.height = height;
+    options.headless = true;
+    return options;
+}
+
+class DesktopHeadless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetInputState();
+        ASSERT_TRUE(desktop.Ok()) << desktop.Error();
+    }
+    void TearDown() override {
+        DestroyAllWindows();
+        ResetInputState();
+    }
+
+    // Steps until `done` or 200 steps of the loop.
+    bool StepUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) desktop.Step(5);
+        return done();
+    }
+
+    Desktop desktop{Headless()};
+};
+
+void PushMotion(POINT p) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = p.x;
+    e.motion.y = p.y;
+    SDL_PushEvent(&e);
+}
+
+void PushButton(POINT p, Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = p.x;
+    e.button.y = p.y;
+    SDL_PushEvent(&e);
+}
+
+void PushClick(POINT p, Uint8 button = SDL_BUTTON_LEFT) {
+    PushMotion(p);
+    PushButton(p, button, true);
+    PushButton(p, button, false);
+}
+
+void PushKey(SDL_Keycode key, bool down, Uint16 modifiers = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = modifiers;
+    SDL_PushEvent(&e);
+}
+
+// A key as X delivers it: down, the text it makes (if any), up.
+void PushTyped(SDL_Keycode key, const char* text = nullptr) {
+    PushKey(key, true);
+    if (text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+    PushKey(key, false);
+}
+
+TEST_F(DesktopHeadless, PresentsTheComposedScreenAtTheWindowSize) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+    TestWindow t = OpenTestWindow("Presented", 40, 30);
+    desktop.Step(0);
+    const Image shown = desktop.PresentedScreen();
+    const Image composed = RenderScreen();
+    ASSERT_EQ(shown.width, 800);
+    ASSERT_EQ(shown.height, 600);
+    EXPECT_EQ(shown.pixels, composed.pixels);
+    // The window stands where the layer has it, over the desktop colour.
+    const std::uint32_t desktopColour = GetSysColor(COLOR_BACKGROUND);
+    const std::uint32_t desktopPixel =
+        ((desktopColour & 0xFF) << 16) | (desktopColour & 0xFF00) | ((desktopColour >> 16) & 0xFF);
+    EXPECT_EQ(shown.At(10, 10), desktopPixel);
+    const POINT inside = CentreOf(t.window);
+    EXPECT_NE(shown.At(inside.x, inside.y), desktopPixel);
+}
+
+TEST_F(DesktopHeadless, ClickReachesTheButtonUnderTheMouse) {
+    TestWindow t = OpenTestWindow("Click", 40, 30);
+    PushClick(CentreOf(t.button));
+    EXPECT_TRUE(StepUntil([] { return Heard().clicks == 1; }));
+    // A click on the window beside the button presses nothing.
+    RECT r;
+    GetWindowRect(t.button, &r);
+    PushClick(POINT{r.right + 40, r.bottom + 60});
+    for (int i = 0; i < 5; ++i) desktop.Step(1);
+    EXPECT_EQ(Heard().clicks, 1);
+    EXPECT_EQ(GetKeyState(VK_LBUTTON) & 0x8000, 0);
+}
+
+TEST_F(DesktopHeadless, DragOnTheCaptionMovesTheWindowAndRaisesIt) {
+    TestWindow below = OpenTestWindow("Below", 40, 30);
+    TestWindow above = OpenTestWindow("Above", 200, 120);
+    RECT before;
+    GetWindowRect(below.window, &before);
+    const POINT caption{before.left + 60, before.top + 10};
+    ASSERT_EQ(WindowFromPoint(caption), below.window);
+    PushMotion(caption);
+    PushButton(caption, SDL_BUTTON_LEFT, true);
+    PushMotion(POINT{caption.x + 50, caption.y + 25});
+    PushButton(POINT{caption.x + 50, caption.y + 25}, SDL_BUTTON_LEFT, false);
+    ASSERT_TRUE(StepUntil([&] {
+        RECT now;
+        GetWindowRect(below.window, &now);
+        return now.left == before.left + 50 && now.top == before.top + 25 &&
+               !(GetKeyState(VK_LBUTTON) & 0x8000);
+    }));
+    EXPECT_EQ(ScreenWindows().front(), below.window);
+    EXPECT_EQ(GetForegroundWindow(), below.window);
+    (void)above;
+}
+
+TEST_F(DesktopHeadless, KeysAndTextReachTheFocusedEditOnce) {
+    TestWindow t = OpenTestWindow("Keys", 40, 30);
+    PushClick(CentreOf(t.edit));
+    ASSERT_TRUE(StepUntil([&] { return GetFocus() == t.edit; }));
+    PushTyped(SDLK_h, "h");
+    PushKey(SDLK_LSHIFT, true);
+    PushTyped(SDLK_i, "I");
+    PushKey(SDLK_LSHIFT, false);
+    PushTyped(SDLK_SPACE, " ");
+    PushTyped(SDLK_x, "x");
+    PushTyped(SDLK_BACKSPACE);     // no text: the key itself makes the character
+    PushTyped(SDLK_e, "\xC3\xA9"); // text beyond ASCII arrives in the layer's single-byte text
+    EXPECT_TRUE(StepUntil([&] { return TextOf(t.edit) == "hI \xE9"; })) << TextOf(t.edit);
+    EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+}
+
+TEST_F(DesktopHeadless, WheelGoesToTheFocusWindow) {
+    TestWindow t = OpenTestWindow("Wheel", 40, 30);
+    SetFocus(t.window);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 2;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+    e.wheel.y = -1;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(StepUntil([] { return Heard().wheel == 120; })) << Heard().wheel;
+}
+
+struct MenuKeysCase {
+    const char* name;
+    std::vector<SDL_Keycode> keys;
+    UINT chosen;
+};
+
+TEST_F(DesktopHeadless, PopupMenuAnswersTheKeyboard) {
+    const MenuKeysCase cases[] = {
+        {"Escape dismisses", {SDLK_ESCAPE}, 0},
+        {"Down, Enter: the first item", {SDLK_DOWN, SDLK_RETURN}, kMenuCopy},
+        {"Down skips the separator", {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, kMenuPaste},
+        {"Enter on a greyed item chooses nothing", {SDLK_UP, SDLK_RETURN, SDLK_ESCAPE}, 0},
+    };
+    TestWindow t = OpenTestWindow("Menu", 40, 30);
+    for (const MenuKeysCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int opened = Heard().menusOpened;
+        PushClick(POINT{200, 150}, SDL_BUTTON_RIGHT);
+        for (SDL_Keycode key : c.keys) PushTyped(key);
+        Heard().menuChoice = 12345;
+        ASSERT_TRUE(
+            StepUntil([&] { return Heard().menusOpened == opened + 1 && Heard().menuChoice != 12345; }));
+        EXPECT_EQ(Heard().menuChoice, c.chosen);
+        desktop.Step(0);
+        EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr); // the menu is gone from the screen
+    }
+    (void)t;
+}
+
+struct BoxCase {
+    const char* name;
+    UINT type;
+    SDL_Keycode key;
+    int answer;
+};
+
+TEST_F(DesktopHeadless, MessageBoxIsAWindowAnsweredByItsKeys) {
+    const BoxCase cases[] = {
+        {"Enter takes the default button", MB_YESNO | MB_ICONQUESTION, SDLK_RETURN, IDYES},
+        {"Enter on a second default", MB_YESNO | MB_DEFBUTTON2, SDLK_RETURN, IDNO},
+        {"Escape cancels", MB_OKCANCEL, SDLK_ESCAPE, IDCANCEL},
+        {"Escape in an OK box is OK", MB_OK, SDLK_ESCAPE, IDOK},
+    };
+    TestWindow t = OpenTestWindow("Owner", 40, 30);
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushTyped(c.key);
+        EXPECT_EQ(MessageBoxA(t.window, "The file could not be read.", "Load", c.type), c.answer);
+        EXPECT_TRUE(IsWindowEnabled(t.window));
+    }
+}
+
+TEST_F(DesktopHeadless, MessageBoxButtonClickedWithTheMouse) {
+    TestWindow t = OpenTestWindow("Owner", 40, 30);
+    // The first posted message reaches the owner inside the box's own loop;
+    // it acts once the box has been presented.
+    int visits = 0;
+    Heard().onApp = [&] {
+        HWND box = FindWindowA("#32770", "Replace");
+        if (++visits < 3 || !box) {
+            PostMessageA(t.window, WM_APP, 0, 0);
+            return;
+        }
+        EXPECT_FALSE(IsWindowEnabled(t.window)); // the owner waits for the box
+        const Image shown = desktop.PresentedScreen();
+        EXPECT_TRUE(WritePng(shown, testsupport::ScreenshotPath("desktop_message_box.png").c_str()));
+        PushClick(CentreOf(GetDlgItem(box, IDNO)));
+    };
+    PostMessageA(t.window, WM_APP, 0, 0);
+    EXPECT_EQ(MessageBoxA(t.window, "scene.nbs already exists.\nDo you want to replace it?", "Replace",
+                          MB_YESNO | MB_ICONWARNING),
+              IDNO);
+    EXPECT_GE(visits, 3);
+    EXPECT_TRUE(IsWindowEnabled(t.window));
+}
+
+TEST_F(DesktopHeadless, RunEndsWhenTheLastWindowClosesOrTheUserQuits) {
+    TestWindow t = OpenTestWindow("Closing", 40, 30);
+    PostMessageA(t.window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(desktop.Run(), 0);
+    EXPECT_FALSE(IsWindow(t.window));
+
+    TestWindow open = OpenTestWindow("Still open", 40, 30);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT; // the screen window's close box
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(desktop.Run(), 0);
+    EXPECT_TRUE(IsWindow(open.window));
+    EXPECT_FALSE(desktop.Step(0));
+}
+
+TEST(DesktopOpen, OneDesktopAtATime) {
+    DesktopOptions options;
+    options.headless = true;
+    Desktop first(options);
+    ASSERT_TRUE(first.Ok()) << first.Error();
+    Desktop second(options);
+    EXPECT_FALSE(second.Ok());
+    EXPECT_STRNE(second.Error(), "");
+    EXPECT_FALSE(second.Step(0));
+}
+
+// The colour picker is a window like any other: the user drags in its
+// hue-saturation field and presses OK.
+struct PickerClient : HSVCallback {
+    std::vector<std::pair<DWORD, BOOL>> changes;
+    int accepted = -1;
+    bool gone = false;
+    void ColorChanged(DWORD color, BOOL buttonUp) override { changes.push_back({color, buttonUp}); }
+    void ButtonUp(BOOL accept) override { accepted = accept ? 1 : 0; }
+    void BeingDestroyed(IPoint2) override { gone = true; }
+};
+
+TEST_F(DesktopHeadless, ColourPickerDrivenWithTheMouse) {
+    TestWindow t = OpenTestWindow("Owner", 40, 30);
+    PickerClient client;
+    IPoint2 at{300, 200};
+    ColorPicker* picker = CreateColorPicker(t.window, RGB(200, 40, 40), &at, &client, "Key Color");
+    ASSERT_NE(picker, nullptr);
+    const HWND window = picker->GetHWnd();
+    POINT from{20, 20}, to{100, 60}; // inside the hue-saturation field, client coordinates
+    ClientToScreen(window, &from);
+    ClientToScreen(window, &to);
+    PushMotion(from);
+    PushButton(from, SDL_BUTTON_LEFT, true);
+    PushMotion(to);
+    PushButton(to, SDL_BUTTON_LEFT, false);
+    ASSERT_TRUE(StepUntil([&] { return !client.changes.empty() && client.changes.back().second; }));
+    EXPECT_FALSE(client.changes.front().second); // live while dragging
+    const DWORD chosen = picker->GetColor();
+    EXPECT_EQ(client.changes.back().first, chosen);
+    EXPECT_NE(chosen, RGB(200, 40, 40));
+    desktop.Step(0);
+    EXPECT_TRUE(
+        WritePng(desktop.PresentedScreen(), testsupport::ScreenshotPath("desktop_color_picker.png").c_str()));
+    PushClick(CentreOf(GetDlgItem(window, IDOK)));
+    EXPECT_TRUE(StepUntil([&] { return client.gone; }));
+    EXPECT_EQ(client.accepted, 1);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+// The file dialog: the user picks a file in the list with a double click, or
+// types a name and presses Enter; Escape cancels.
+class DesktopFileDialog : public DesktopHeadless {
+protected:
+    void SetUp() override {
+        DesktopHeadless::SetUp();
+        folder = std::filesystem::path(::testing::TempDir()) / "desktop_files";
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"fire.grd", "smoke.grd", "notes.txt"}) std::ofstream(folder / name) << "x";
+        owner = OpenTestWindow("Owner", 40, 30);
+    }
+
+    // Runs GetOpenFileName over the folder's gradient files; "" when cancelled.
+    std::string Open() {
+        char file[260] = {};
+        const std::string initial = folder.string();
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = owner.window;
+        ofn.lpstrFilter = "Gradients (*.grd)\0*.grd\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrInitialDir = initial.c_str();
+        ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+        return GetOpenFileNameA(&ofn) ? file : "";
+    }
+
+    // Runs `act` inside the dialog's loop once the dialog is on the screen.
+    void WhenOpen(std::function<void(HWND)> act) {
+        Heard().onApp = [this, act] {
+            HWND dialog = FindWindowA("#32770", "Open");
+            if (!dialog) {
+                PostMessageA(owner.window, WM_APP, 0, 0);
+                return;
+            }
+            Heard().onApp = nullptr;
+            act(dialog);
+        };
+        PostMessageA(owner.window, WM_APP, 0, 0);
+    }
+
+    std::filesystem::path folder;
+    TestWindow owner;
+};
+
+TEST_F(DesktopFileDialog, DoubleClickOnAFileOpensIt) {
+    WhenOpen([](HWND dialog) {
+        HWND list = GetDlgItem(dialog, 1120);
+        RECT r;
+        GetWindowRect(list, &r);
+        // The list is sorted: "fire.grd" first, "smoke.grd" second; the text file is not listed.
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+        const POINT second{r.left + 30, r.top + 4 + int(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)) * 3 / 2};
+        PushClick(second);
+        PushClick(second); // the second press in time is a double click
+        EXPECT_TRUE(WritePng(RenderScreen(), testsupport::ScreenshotPath("desktop_file_dialog.png").c_str()));
+    });
+    EXPECT_EQ(Open(), (folder / "smoke.grd").string());
+}
+
+TEST_F(DesktopFileDialog, TypedNameAcceptedWithEnterAndEscapeCancels) {
+    WhenOpen([](HWND dialog) {
+        PushClick(CentreOf(GetDlgItem(dialog, 1152)));
+        PushTyped(SDLK_f, "f");
+        PushTyped(SDLK_i, "i");
+        PushTyped(SDLK_r, "r");
+        PushTyped(SDLK_e, "e");
+        PushTyped(SDLK_PERIOD, ".");
+        for (SDL_Keycode k : {SDLK_g, SDLK_r, SDLK_d}) {
+            const char text[2] = {char(k), 0};
+            PushTyped(k, text);
+        }
+        PushTyped(SDLK_RETURN);
+    });
+    EXPECT_EQ(Open(), (folder / "fire.grd").string());
+    EXPECT_TRUE(IsWindowEnabled(owner.window));
+
+    WhenOpen([](HWND) { PushTyped(SDLK_ESCAPE); });
+    EXPECT_EQ(Open(), "");
+}
+
+} // namespace
