@@ -286,6 +286,40 @@ TEST(DesktopOpen, OneDesktopAtATime) {
     EXPECT_FALSE(second.Step(0));
 }
 
+// A drop-down list opens its list below the box; the user clicks an item,
+// or clicks elsewhere to close it without a change.
+TEST_F(DesktopHeadless, DropDownListChosenWithTheMouse) {
+    TestWindow t = OpenTestWindow("Mode", 40, 30);
+    HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP, 20,
+                                 110, 150, 120, t.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(102)),
+                                 nullptr, nullptr);
+    SendMessageA(combo, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    for (const char* mode : {"Particle Age", "Velocity", "Emitter Distance"})
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(mode));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    auto list = [] { return FindWindowA("ComboLBox", nullptr); };
+
+    PushClick(CentreOf(combo));
+    ASSERT_TRUE(StepUntil([&] { return list() != nullptr; }));
+    desktop.Step(0);
+    EXPECT_TRUE(
+        WritePng(desktop.PresentedScreen(), testsupport::ScreenshotPath("desktop_drop_down.png").c_str()));
+    RECT r;
+    GetClientRect(list(), &r);
+    POINT third{r.right / 2, r.bottom * 5 / 6}; // the last of three items
+    ClientToScreen(list(), &third);
+    PushClick(third);
+    EXPECT_TRUE(StepUntil([&] { return list() == nullptr; }));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    PushClick(CentreOf(combo));
+    ASSERT_TRUE(StepUntil([&] { return list() != nullptr; }));
+    PushClick(POINT{700, 500}); // the desktop
+    EXPECT_TRUE(StepUntil([&] { return list() == nullptr; }));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+}
+
 // The colour picker is a window like any other: the user drags in its
 // hue-saturation field and presses OK.
 struct PickerClient : HSVCallback {
