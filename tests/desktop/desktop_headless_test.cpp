@@ -394,8 +394,9 @@ protected:
                 PostMessageA(owner.window, WM_APP, 0, 0);
                 return;
             }
+            const std::function<void(HWND)> run = act; // this hook goes with the next line
             Heard().onApp = nullptr;
-            act(dialog);
+            run(dialog);
         };
         PostMessageA(owner.window, WM_APP, 0, 0);
     }
