@@ -184,6 +184,18 @@ TEST_F(DesktopHeadless, WheelGoesToTheFocusWindow) {
     EXPECT_TRUE(StepUntil([] { return Heard().wheel == 120; })) << Heard().wheel;
 }
 
+TEST_F(DesktopHeadless, HoverIsHeardOnceTheMouseRests) {
+    TestWindow t = OpenTestWindow("Hover", 40, 30);
+    RECT r;
+    GetWindowRect(t.window, &r);
+    PushMotion(POINT{r.left + 200, r.bottom - 30});
+    desktop.Step(0);
+    EXPECT_EQ(Heard().hovers, 0); // just arrived
+    EXPECT_TRUE(StepUntil([] { return Heard().hovers == 1; }));
+    for (int i = 0; i < 5; ++i) desktop.Step(5);
+    EXPECT_EQ(Heard().hovers, 1); // once per rest
+}
+
 struct MenuKeysCase {
     const char* name;
     std::vector<SDL_Keycode> keys;
