@@ -110,14 +110,47 @@ TEST_F(DesktopHeadless, PresentsTheComposedScreenAtTheWindowSize) {
     const Image composed = RenderScreen();
     ASSERT_EQ(shown.width, 800);
     ASSERT_EQ(shown.height, 600);
-    EXPECT_EQ(shown.pixels, composed.pixels);
+    ASSERT_EQ(shown.pixels.size(), composed.pixels.size());
+    // What the layer composes, but for the close box the window manager adds
+    // at the right end of the caption.
+    RECT frame;
+    GetWindowRect(t.window, &frame);
+    RECT changed{800, 600, 0, 0};
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (shown.At(x, y) != composed.At(x, y)) {
+                changed = {std::min<LONG>(changed.left, x), std::min<LONG>(changed.top, y),
+                           std::max<LONG>(changed.right, x + 1), std::max<LONG>(changed.bottom, y + 1)};
+            }
+    ASSERT_LT(changed.left, changed.right);
+    EXPECT_GE(changed.left, frame.right - 30);
+    EXPECT_LE(changed.right, frame.right);
+    EXPECT_GE(changed.top, frame.top);
+    EXPECT_LE(changed.bottom, frame.top + GetSystemMetrics(SM_CYCAPTION) + 4);
     // The window stands where the layer has it, over the desktop colour.
-    const std::uint32_t desktopColour = GetSysColor(COLOR_BACKGROUND);
+    const COLORREF desktopColour = GetSysColor(COLOR_BACKGROUND);
     const std::uint32_t desktopPixel =
         ((desktopColour & 0xFF) << 16) | (desktopColour & 0xFF00) | ((desktopColour >> 16) & 0xFF);
     EXPECT_EQ(shown.At(10, 10), desktopPixel);
     const POINT inside = CentreOf(t.window);
     EXPECT_NE(shown.At(inside.x, inside.y), desktopPixel);
+
+    // A click on the close box closes the window as the user would.
+    PushClick(POINT{(changed.left + changed.right) / 2, (changed.top + changed.bottom) / 2});
+    EXPECT_TRUE(StepUntil([&] { return !IsWindow(t.window); }));
+}
+
+TEST_F(DesktopHeadless, AltF4ClosesTheActiveWindow) {
+    TestWindow back = OpenTestWindow("Back", 40, 30);
+    TestWindow front = OpenTestWindow("Front", 200, 150);
+    PushClick(CentreOf(front.window));
+    ASSERT_TRUE(StepUntil([&] { return GetForegroundWindow() == front.window; }));
+    PushKey(SDLK_LALT, true, KMOD_LALT);
+    PushKey(SDLK_F4, true, KMOD_LALT);
+    PushKey(SDLK_F4, false, KMOD_LALT);
+    PushKey(SDLK_LALT, false);
+    EXPECT_TRUE(StepUntil([&] { return !IsWindow(front.window); }));
+    EXPECT_TRUE(IsWindow(back.window));
 }
 
 TEST_F(DesktopHeadless, ClickReachesTheButtonUnderTheMouse) {

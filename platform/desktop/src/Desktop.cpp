@@ -255,6 +255,13 @@ void Desktop::Impl::OnMouseWheel(const SDL_MouseWheelEvent& wheel) {
 }
 
 void Desktop::Impl::OnKey(const SDL_KeyboardEvent& key, bool down) {
+    if (down && key.keysym.sym == SDLK_F4 && (key.keysym.mod & KMOD_ALT)) {
+        // Alt+F4 closes the active window, as the platform's window manager does.
+        HWND active = GetForegroundWindow();
+        if (!active && GetFocus()) active = GetAncestor(GetFocus(), GA_ROOT);
+        if (active && IsWindowEnabled(active)) CloseWindowAsUser(active);
+        return;
+    }
     const int vk = VirtualKeyOf(key.keysym.sym);
     if (vk == 0) return;
     // Printable keys make their text through text input, in the user's own layout.
@@ -296,7 +303,9 @@ void Desktop::Impl::PresentWhenChanged() {
     if (PaintPendingWindows() > 0) changed = true;
     const Uint32 now = SDL_GetTicks();
     if (!changed && now - lastPresent < kRefreshTime) return;
-    display.Present(RenderScreen());
+    Image screen = RenderScreen();
+    DrawCloseBoxes(screen);
+    display.Present(screen);
     changed = false;
     lastPresent = now;
 }
