@@ -188,6 +188,42 @@ TEST_F(DesktopHeadless, DragOnTheCaptionMovesTheWindowAndRaisesIt) {
     (void)above;
 }
 
+struct SizingCase {
+    const char* name;
+    int dx, dy;        // where on the frame the press lands, from the bottom right corner
+    HCURSOR cursor;    // what the mouse shows there
+    int grow;          // the drag, in both directions
+    int wider, taller; // what the window's size gains
+};
+
+TEST_F(DesktopHeadless, DragOnASizingEdgeSizesTheWindow) {
+    const SizingCase cases[] = {
+        {"right edge", -2, -80, LoadCursorA(nullptr, IDC_SIZEWE), 30, 30, 0},
+        {"bottom edge", -100, -2, LoadCursorA(nullptr, IDC_SIZENS), 30, 0, 30},
+        {"corner", -2, -2, LoadCursorA(nullptr, IDC_SIZENWSE), 30, 30, 30},
+    };
+    TestWindow t = OpenTestWindow("Sizing", 40, 30);
+    for (const SizingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT before;
+        GetWindowRect(t.window, &before);
+        const POINT grip{before.right + c.dx, before.bottom + c.dy};
+        const POINT to{grip.x + c.grow, grip.y + c.grow};
+        PushMotion(grip);
+        ASSERT_TRUE(StepUntil([&] { return GetCursor() == c.cursor; }));
+        PushButton(grip, SDL_BUTTON_LEFT, true);
+        PushMotion(to);
+        PushButton(to, SDL_BUTTON_LEFT, false);
+        EXPECT_TRUE(StepUntil([&] {
+            RECT now;
+            GetWindowRect(t.window, &now);
+            return now.right - now.left == before.right - before.left + c.wider &&
+                   now.bottom - now.top == before.bottom - before.top + c.taller && now.left == before.left &&
+                   now.top == before.top;
+        }));
+    }
+}
+
 TEST_F(DesktopHeadless, KeysAndTextReachTheFocusedEditOnce) {
     TestWindow t = OpenTestWindow("Keys", 40, 30);
     PushClick(CentreOf(t.edit));

@@ -220,12 +220,16 @@ void Desktop::Impl::OnMouseMotion(const SDL_MouseMotionEvent& motion) {
     const POINT p{motion.x, motion.y};
     lastMotion = SDL_GetTicks();
     hoverElapsed = false;
-    if (windows.Moving()) {
-        windows.MoveTo(p);
+    if (windows.Dragging()) {
+        windows.DragTo(p);
         return;
     }
-    // Over the desktop or a window's frame the layer sets no cursor; the arrow shows there.
-    if (!SendMouseInput(WM_MOUSEMOVE, p) && !GetCapture()) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    // Over the desktop or a window's frame the layer sets no cursor: the
+    // window manager's shows there (the arrow, or sizing arrows on a sizing edge).
+    if (!SendMouseInput(WM_MOUSEMOVE, p) && !GetCapture()) {
+        const HCURSOR frameCursor = windows.CursorAt(p);
+        SetCursor(frameCursor ? frameCursor : LoadCursorA(nullptr, IDC_ARROW));
+    }
 }
 
 void Desktop::Impl::OnMouseButton(const SDL_MouseButtonEvent& button, bool down) {
@@ -239,8 +243,8 @@ void Desktop::Impl::OnMouseButton(const SDL_MouseButtonEvent& button, bool down)
         if (!windows.OnPress(p, button.button == SDL_BUTTON_LEFT)) SendMouseInput(message, p);
     } else {
         buttonsHeld &= ~SDL_BUTTON(button.button);
-        if (windows.Moving() && button.button == SDL_BUTTON_LEFT)
-            windows.EndMove();
+        if (windows.Dragging() && button.button == SDL_BUTTON_LEFT)
+            windows.EndDrag();
         else
             SendMouseInput(message, p);
         if (buttonsHeld == 0) SDL_CaptureMouse(SDL_FALSE);

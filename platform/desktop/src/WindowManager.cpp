@@ -61,6 +61,22 @@ void DrawCloseBox(Image& image, const RECT& box) {
     }
 }
 
+// The sizing edges (right, bottom) of a window with a sizing frame under a
+// screen point: the frame's width, and at least a few pixels, from the edge.
+int SizingEdgesAt(HWND window, POINT p) {
+    if (!(GetWindowLongA(window, GWL_STYLE) & WS_THICKFRAME)) return 0;
+    RECT frame;
+    GetWindowRect(window, &frame);
+    if (!PtInRect(&frame, p)) return 0;
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const LONG grip = std::max<LONG>(4, origin.x - frame.left);
+    int edges = 0;
+    if (p.x >= frame.right - grip) edges |= 1;
+    if (p.y >= frame.bottom - grip) edges |= 2;
+    return edges;
+}
+
 } // namespace
 
 bool CloseBoxOf(HWND window, RECT* box) {
@@ -124,23 +140,52 @@ bool WindowManager::OnPress(POINT screen, bool leftButton) {
         CloseWindowAsUser(root);
         return true;
     }
+    RECT frame;
+    GetWindowRect(root, &frame);
+    const int edges = SizingEdgesAt(root, screen);
     const LRESULT hitTest =
         SendMessageA(root, WM_NCHITTEST, 0, MAKELPARAM(WORD(SHORT(screen.x)), WORD(SHORT(screen.y))));
-    if (hitTest != HTCAPTION) return false;
-    RECT r;
-    GetWindowRect(root, &r);
-    moving_ = root;
-    grab_ = {screen.x - r.left, screen.y - r.top};
+    if (edges == 0 && hitTest != HTCAPTION) return false;
+    window_ = root;
+    edges_ = edges;
+    grab_ = {screen.x - frame.left, screen.y - frame.top};
+    size_ = {frame.right - frame.left, frame.bottom - frame.top};
     return true;
 }
 
-void WindowManager::MoveTo(POINT screen) {
-    if (!IsWindow(moving_)) {
-        moving_ = nullptr;
+void WindowManager::DragTo(POINT screen) {
+    if (!IsWindow(window_)) {
+        window_ = nullptr;
         return;
     }
-    SetWindowPos(moving_, nullptr, screen.x - grab_.x, screen.y - grab_.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame;
+    GetWindowRect(window_, &frame);
+    if (edges_ == 0) {
+        SetWindowPos(window_, nullptr, screen.x - grab_.x, screen.y - grab_.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    // The grabbed edge follows the mouse; the window's own limits hold it.
+    const POINT moved{screen.x - (frame.left + grab_.x), screen.y - (frame.top + grab_.y)};
+    const int width = (edges_ & kRight) ? size_.cx + moved.x : frame.right - frame.left;
+    const int height = (edges_ & kBottom) ? size_.cy + moved.y : frame.bottom - frame.top;
+    ResizeWindowAsUser(window_, width, height);
+}
+
+HCURSOR WindowManager::CursorAt(POINT screen) const {
+    HWND hit = WindowFromPoint(screen);
+    HWND root = hit ? GetAncestor(hit, GA_ROOT) : nullptr;
+    const int edges = window_ ? edges_ : root && IsWindowEnabled(root) ? SizingEdgesAt(root, screen) : 0;
+    switch (edges) {
+    case kRight:
+        return LoadCursorA(nullptr, IDC_SIZEWE);
+    case kBottom:
+        return LoadCursorA(nullptr, IDC_SIZENS);
+    case kRight | kBottom:
+        return LoadCursorA(nullptr, IDC_SIZENWSE);
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace nimbrel::platform::desktop

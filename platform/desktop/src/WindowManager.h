@@ -24,16 +24,23 @@ class WindowManager {
 public:
     // A button press at a screen point, before the layer hears it. Answers
     // true when the window manager takes it: a press on a close box (the
-    // window is closed as by the user), or on a caption, which starts moving
-    // the window; the layer hears nothing of the press and the drag.
+    // window is closed as by the user), on a caption, which starts moving the
+    // window, or on the right or bottom edge of a sizing frame, which starts
+    // sizing it; the layer hears nothing of the press and the drag.
     bool OnPress(POINT screen, bool leftButton);
-    bool Moving() const { return moving_ != nullptr; }
-    void MoveTo(POINT screen);
-    void EndMove() { moving_ = nullptr; }
+    bool Dragging() const { return window_ != nullptr; }
+    void DragTo(POINT screen);
+    void EndDrag() { window_ = nullptr; }
+    // The cursor the window manager shows at a point of a window's frame
+    // (sizing arrows on a sizing edge), null elsewhere.
+    HCURSOR CursorAt(POINT screen) const;
 
 private:
-    HWND moving_ = nullptr;
-    POINT grab_{0, 0}; // the press relative to the window's top left corner
+    enum Edge { kRight = 1, kBottom = 2 };
+    HWND window_ = nullptr; // moved or sized
+    int edges_ = 0;         // sizing: the edges that follow the mouse; 0 when moving
+    POINT grab_{0, 0};      // the press relative to the window's top left corner
+    SIZE size_{0, 0};       // sizing: the window's size at the press
 };
 
 } // namespace nimbrel::platform::desktop
