@@ -236,7 +236,16 @@ TEST_F(DesktopHeadless, KeysAndTextReachTheFocusedEditOnce) {
     PushTyped(SDLK_x, "x");
     PushTyped(SDLK_BACKSPACE);     // no text: the key itself makes the character
     PushTyped(SDLK_e, "\xC3\xA9"); // text beyond ASCII arrives in the layer's single-byte text
-    EXPECT_TRUE(StepUntil([&] { return TextOf(t.edit) == "hI \xE9"; })) << TextOf(t.edit);
+    // AltGr (right Alt) makes text of its own; the key adds nothing to it.
+    PushKey(SDLK_RALT, true, KMOD_RALT);
+    PushKey(SDLK_q, true, KMOD_RALT);
+    SDL_Event at{};
+    at.type = SDL_TEXTINPUT;
+    SDL_strlcpy(at.text.text, "@", sizeof at.text.text);
+    SDL_PushEvent(&at);
+    PushKey(SDLK_q, false, KMOD_RALT);
+    PushKey(SDLK_RALT, false);
+    EXPECT_TRUE(StepUntil([&] { return TextOf(t.edit) == "hI \xE9@"; })) << TextOf(t.edit);
     EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
 }
 
