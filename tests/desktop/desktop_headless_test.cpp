@@ -249,7 +249,7 @@ TEST_F(DesktopHeadless, KeysAndTextReachTheFocusedEditOnce) {
     EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
 }
 
-TEST_F(DesktopHeadless, WheelGoesToTheFocusWindow) {
+TEST_F(DesktopHeadless, WheelGoesToTheFocusWindowOrItsParent) {
     TestWindow t = OpenTestWindow("Wheel", 40, 30);
     SetFocus(t.window);
     SDL_Event e{};
@@ -260,6 +260,11 @@ TEST_F(DesktopHeadless, WheelGoesToTheFocusWindow) {
     e.wheel.y = -1;
     SDL_PushEvent(&e);
     EXPECT_TRUE(StepUntil([] { return Heard().wheel == 120; })) << Heard().wheel;
+    // A child that does not scroll passes the wheel to its parent.
+    SetFocus(t.button);
+    e.wheel.y = 1;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(StepUntil([] { return Heard().wheel == 240; })) << Heard().wheel;
 }
 
 TEST_F(DesktopHeadless, HoverIsHeardOnceTheMouseRests) {
