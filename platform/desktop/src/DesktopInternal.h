@@ -27,7 +27,7 @@ public:
 
 namespace nimbrel::platform {
 
-struct Desktop::Impl {
+struct __attribute__((visibility("hidden"))) Desktop::Impl {
     Impl() : responder(*this) {}
 
     bool Open(const DesktopOptions& options);
