@@ -224,6 +224,24 @@ TEST_F(DesktopHeadless, DragOnASizingEdgeSizesTheWindow) {
     }
 }
 
+TEST_F(DesktopHeadless, TheRealPointerIsHeldWhereClipCursorHoldsTheLayers) {
+    SDL_Window* screen = nullptr;
+    for (Uint32 id = 1; id < 64 && !screen; ++id) screen = SDL_GetWindowFromID(id);
+    ASSERT_NE(screen, nullptr);
+    const RECT clip{100, 80, 300, 200};
+    ClipCursor(&clip);
+    desktop.Step(0);
+    const SDL_Rect* held = SDL_GetWindowMouseRect(screen);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->x, 100);
+    EXPECT_EQ(held->y, 80);
+    EXPECT_EQ(held->w, 200);
+    EXPECT_EQ(held->h, 120);
+    ClipCursor(nullptr);
+    desktop.Step(0);
+    EXPECT_EQ(SDL_GetWindowMouseRect(screen), nullptr);
+}
+
 TEST_F(DesktopHeadless, KeysAndTextReachTheFocusedEditOnce) {
     TestWindow t = OpenTestWindow("Keys", 40, 30);
     PushClick(CentreOf(t.edit));

@@ -5,6 +5,7 @@
 #include "KeyMap.h"
 
 #include "platform/Embedding.h"
+#include "platform/Gdi.h"
 #include "platform/Headless.h"
 #include "platform/Window.h"
 
@@ -151,6 +152,7 @@ bool Desktop::Impl::Step(int timeoutMs) {
     MSG quitMessage;
     if (PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
     ElapseHoverWhenRested();
+    ConfineToClipRectangle();
     PresentWhenChanged();
     cursors.Show(GetCursor());
     return !quit;
@@ -306,6 +308,25 @@ void Desktop::Impl::ElapseHoverWhenRested() {
     hoverElapsed = true;
     ElapseHoverTime();
     if (DispatchPostedMessages() > 0) changed = true;
+}
+
+void Desktop::Impl::ConfineToClipRectangle() {
+    // The real pointer stays where ClipCursor holds the layer's (none: the whole screen).
+    RECT clip{0, 0, 0, 0};
+    GetClipCursor(&clip);
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const bool whole = clip.left <= screen.left && clip.top <= screen.top && clip.right >= screen.right &&
+                       clip.bottom >= screen.bottom;
+    if (whole == !confined && (whole || EqualRect(&clip, &confinement))) return;
+    confined = !whole;
+    confinement = clip;
+    if (whole) {
+        SDL_SetWindowMouseRect(display.Window(), nullptr);
+        return;
+    }
+    const SDL_Rect area{int(clip.left), int(clip.top), int(clip.right - clip.left),
+                        int(clip.bottom - clip.top)};
+    SDL_SetWindowMouseRect(display.Window(), &area);
 }
 
 void Desktop::Impl::PresentWhenChanged() {

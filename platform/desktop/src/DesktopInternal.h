@@ -44,6 +44,7 @@ struct __attribute__((visibility("hidden"))) Desktop::Impl {
     void OnTextInput(const SDL_TextInputEvent& text);
     void OnWindowEvent(const SDL_WindowEvent& window);
     void ElapseHoverWhenRested();
+    void ConfineToClipRectangle();
     void PresentWhenChanged();
 
     desktop::Display display;
@@ -60,6 +61,8 @@ struct __attribute__((visibility("hidden"))) Desktop::Impl {
     int buttonsHeld = 0;
     Uint32 lastMotion = 0;
     bool hoverElapsed = true;
+    bool confined = false; // the SDL pointer is held to `confinement`
+    RECT confinement{0, 0, 0, 0};
 };
 
 } // namespace nimbrel::platform
