@@ -299,7 +299,7 @@ TEST_F(DesktopHeadless, HoverIsHeardOnceTheMouseRests) {
 
 struct MenuKeysCase {
     const char* name;
-    std::vector<SDL_Keycode> keys;
+    std::vector<SDL_Keycode> keys; // SDLK_UNKNOWN: the screen window loses the keyboard
     UINT chosen;
 };
 
@@ -309,13 +309,23 @@ TEST_F(DesktopHeadless, PopupMenuAnswersTheKeyboard) {
         {"Down, Enter: the first item", {SDLK_DOWN, SDLK_RETURN}, kMenuCopy},
         {"Down skips the separator", {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, kMenuPaste},
         {"Enter on a greyed item chooses nothing", {SDLK_UP, SDLK_RETURN, SDLK_ESCAPE}, 0},
+        {"the screen window losing the keyboard dismisses", {SDLK_DOWN, SDLK_UNKNOWN}, 0},
     };
     TestWindow t = OpenTestWindow("Menu", 40, 30);
     for (const MenuKeysCase& c : cases) {
         SCOPED_TRACE(c.name);
         const int opened = Heard().menusOpened;
         PushClick(POINT{200, 150}, SDL_BUTTON_RIGHT);
-        for (SDL_Keycode key : c.keys) PushTyped(key);
+        for (SDL_Keycode key : c.keys) {
+            if (key != SDLK_UNKNOWN) {
+                PushTyped(key);
+                continue;
+            }
+            SDL_Event lost{};
+            lost.type = SDL_WINDOWEVENT;
+            lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&lost);
+        }
         Heard().menuChoice = 12345;
         ASSERT_TRUE(
             StepUntil([&] { return Heard().menusOpened == opened + 1 && Heard().menuChoice != 12345; }));

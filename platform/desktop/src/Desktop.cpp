@@ -293,11 +293,16 @@ void Desktop::Impl::OnWindowEvent(const SDL_WindowEvent& window) {
     case SDL_WINDOWEVENT_CLOSE:
         quit = true;
         break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
         // Keys let go elsewhere never come back up here: no modifier stays held.
         for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
             if (GetKeyState(vk) < 0) HoldKey(vk, false);
+        SDL_Event lost{};
+        lost.type = SDL_WINDOWEVENT;
+        lost.window = window;
+        if (!filters.empty()) filters.back()->Filter(lost); // an open menu closes
         break;
+    }
     default:
         break;
     }
