@@ -670,4 +670,15 @@ TEST_F(InputTest, AnOpenMenuTellsTheItemUnderAPointAndShowsOneHighlighted) {
     EXPECT_TRUE(WritePng(responder.highlighted, OutputPath("input_menu_highlight.png").c_str()));
 }
 
+TEST_F(InputTest, ATooltipUnderTheMouseLeavesThePointToTheWindowBelow) {
+    InitCommonControls();
+    HWND below = Window("InputTestPlain", "below", {10, 10, 200, 200});
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "tip", WS_POPUP | WS_VISIBLE, 50, 50, 80, 20,
+                               below, nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(WindowFromPoint(POINT{60, 60}), below);
+    EXPECT_EQ(SendMouseInput(WM_LBUTTONDOWN, POINT{60, 60}), below);
+    SendMouseInput(WM_LBUTTONUP, POINT{60, 60});
+}
+
 } // namespace
