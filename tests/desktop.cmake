@@ -31,12 +31,14 @@ foreach(source IN LISTS NIMBREL_DESKTOP_TESTS)
         PROPERTIES LABELS "${labels}" TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endforeach()
 
-# Acting as the user on a real X display: a private Xvfb server per run.
+# Acting as the user on a real X display: a private Xvfb server per run. It
+# must not reset when its last client goes (between two tests), or the next
+# test finds no display for a moment.
 find_program(NIMBREL_XVFB_RUN xvfb-run)
 find_program(NIMBREL_XDOTOOL xdotool)
 if(TARGET desktop_xdotool_test AND NIMBREL_XVFB_RUN AND NIMBREL_XDOTOOL)
     add_test(NAME desktop.xdotool
-        COMMAND ${NIMBREL_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:desktop_xdotool_test>)
+        COMMAND ${NIMBREL_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:desktop_xdotool_test>)
     set_tests_properties(desktop.xdotool PROPERTIES LABELS "unit" TIMEOUT 120
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;NIMBREL_XDOTOOL=${NIMBREL_XDOTOOL}")
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;SDL_VIDEODRIVER=x11;NIMBREL_XDOTOOL=${NIMBREL_XDOTOOL}")
 endif()

@@ -166,6 +166,29 @@ TEST_F(FileDialogTest, CancelAndFilesThatMustExist) {
     EXPECT_EQ(r.fileDialogs.size(), 3u);
 }
 
+TEST_F(FileDialogTest, ChoosingAnotherFileTypeListsThatTypesFiles) {
+    ScriptedResponder r;
+    ScopedResponder scope(r);
+    std::vector<std::string> listed;
+    r.fileDialogScripts.push_back([&](FileDialogSession& s) {
+        const HWND dialog = s.Question().dialog;
+        const HWND list = GetDlgItem(dialog, 1120);
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2); // the two gradient files
+        EXPECT_EQ(s.Question().folder, dir_);
+        ChooseListItem(GetDlgItem(dialog, 1136), 1);
+        for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char name[64] = {};
+            SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(name));
+            listed.push_back(name);
+        }
+        return false;
+    });
+    OPENFILENAMEA ofn = OpenQuestion();
+    ofn.lpstrFilter = "Gradient files(*.vrd)\0*.vrd\0Notes(*.txt)\0*.txt\0\0";
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(listed, std::vector<std::string>{"notes.txt"});
+}
+
 TEST_F(FileDialogTest, SaveAsksBeforeReplacingAndChecksTheBuffer) {
     ScriptedResponder r;
     ScopedResponder scope(r);

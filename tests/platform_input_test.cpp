@@ -75,6 +75,8 @@ std::string Describe(UINT message, WPARAM wParam) {
         return "mdown";
     case WM_MBUTTONDBLCLK:
         return "mdbl";
+    case WM_MOUSEWHEEL:
+        return "wheel " + std::to_string(SHORT(HIWORD(wParam)));
     default:
         return {};
     }
@@ -334,6 +336,36 @@ TEST_F(InputTest, KeysOutsideADialogAreTranslatedAndDispatched) {
     EXPECT_EQ(PressKey(VK_F1), w);
 }
 
+TEST_F(InputTest, AKeyWithoutCharactersAndTextTypedAsCharacters) {
+    // How a backend whose system makes the text delivers a printable key.
+    HWND w = Window("InputTestPlain", "plain", {10, 10, 60, 60});
+    SetFocus(w);
+    HoldKey('Q', true, KeyCharacters::None);
+    EXPECT_EQ(TypeCharacter('@'), w);
+    HoldKey('Q', false, KeyCharacters::None);
+    DispatchPostedMessages(); // nothing was translated behind the key
+    const std::vector<std::string> expected = {"down 81", "char 64", "up 81"};
+    EXPECT_EQ(heard, expected);
+    SetFocus(nullptr);
+    EXPECT_EQ(TypeCharacter('x'), nullptr);
+}
+
+TEST_F(InputTest, TheWheelGoesToTheFocusAndOnToItsParent) {
+    HWND parent = Window("InputTestPlain", "parent", {10, 10, 200, 200});
+    HWND child = CreateWindowExA(0, "InputTestPlain", "", WS_CHILD | WS_VISIBLE, 5, 5, 50, 50, parent,
+                                 reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    SetFocus(child);
+    EXPECT_EQ(SendMouseWheel(-240, POINT{150, 150}), child);
+    const std::vector<std::string> expected = {"wheel -240", "wheel -240"}; // the child, then its parent
+    EXPECT_EQ(heard, expected);
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 150);
+    SetFocus(nullptr);
+    heard.clear();
+    EXPECT_EQ(SendMouseWheel(120, POINT{100, 100}), parent) << "no focus: the window under the mouse";
+}
+
 // ---- Double clicks ------------------------------------------------------------
 
 TEST_F(InputTest, TwoPressesMakeADoubleClickOnlyWithinTimeAndDistance) {
@@ -582,6 +614,71 @@ TEST_F(InputTest, AnOpenPopupMenuShowsOverItsOwner) {
     EXPECT_EQ(responder.shownClass, "#32768");
     EXPECT_GT(responder.picture.width, 300) << "the menu reaches past the owner's right edge";
     EXPECT_TRUE(WritePng(responder.picture, OutputPath("input_menu.png").c_str()));
+}
+
+TEST_F(InputTest, TheScreenShowsEveryVisibleTopLevelWindowInZOrder) {
+    SetScreenSize(400, 300);
+    HWND below = Window("InputTestPlain", "below", {10, 10, 200, 200});
+    HWND above = Window("Static", "above", {100, 100, 300, 250}, WS_POPUP | WS_BORDER | WS_VISIBLE);
+    Window("InputTestPlain", "hidden", {300, 10, 390, 90}, WS_POPUP);
+    ASSERT_NE(above, nullptr);
+    Image screen = RenderScreen();
+    EXPECT_EQ(screen.width, 400);
+    EXPECT_EQ(screen.height, 300);
+    EXPECT_EQ(screen.At(50, 50), 0x2878C8u);
+    EXPECT_NE(screen.At(150, 150), 0x2878C8u) << "the window above covers the one below";
+    EXPECT_EQ(screen.At(350, 50), Pixel(GetSysColor(COLOR_BACKGROUND))) << "a hidden window is not shown";
+    BringWindowToTop(below);
+    EXPECT_EQ(RenderScreen().At(150, 150), 0x2878C8u);
+    EXPECT_EQ(ScreenWindows().front(), below);
+    SetScreenSize(1920, 1080);
+}
+
+struct MenuPointingResponder : Responder {
+    std::vector<int> itemsDown; // the item under each pixel row of the menu, top to bottom
+    Image highlighted;
+    UINT AnswerPopupMenu(const PopupMenuQuestion& question) override {
+        RECT r;
+        GetWindowRect(question.window, &r);
+        for (LONG y = r.top - 2; y < r.bottom + 2; ++y) {
+            const int item = MenuItemAt(question.window, POINT{(r.left + r.right) / 2, y});
+            if (itemsDown.empty() || itemsDown.back() != item) itemsDown.push_back(item);
+        }
+        HighlightMenuItem(question.window, 1);
+        highlighted = RenderWindowWithOwned(question.owner);
+        return 0;
+    }
+};
+
+TEST_F(InputTest, AnOpenMenuTellsTheItemUnderAPointAndShowsOneHighlighted) {
+    HWND owner = Window("InputTestPlain", "Menu owner", {100, 100, 400, 300}, WS_POPUP | WS_VISIBLE);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "Smooth");
+    AppendMenuA(menu, MF_STRING, 2, "Corner");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, 3, "Delete");
+    MenuPointingResponder responder;
+    {
+        ScopedResponder scope(responder);
+        TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr);
+    }
+    DestroyMenu(menu);
+    const std::vector<int> expected = {-1, 0, 1, 2, 3, -1}; // outside, the four items, outside
+    EXPECT_EQ(responder.itemsDown, expected);
+    EXPECT_TRUE(
+        Shows(responder.highlighted, responder.highlighted.height, Pixel(GetSysColor(COLOR_HIGHLIGHT))));
+    EXPECT_TRUE(WritePng(responder.highlighted, OutputPath("input_menu_highlight.png").c_str()));
+}
+
+TEST_F(InputTest, ATooltipUnderTheMouseLeavesThePointToTheWindowBelow) {
+    InitCommonControls();
+    HWND below = Window("InputTestPlain", "below", {10, 10, 200, 200});
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "tip", WS_POPUP | WS_VISIBLE, 50, 50, 80, 20,
+                               below, nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(WindowFromPoint(POINT{60, 60}), below);
+    EXPECT_EQ(SendMouseInput(WM_LBUTTONDOWN, POINT{60, 60}), below);
+    SendMouseInput(WM_LBUTTONUP, POINT{60, 60});
 }
 
 } // namespace

@@ -856,11 +856,137 @@ UINT ListMessageOf(UINT comboMessage) {
     }
 }
 
+// The dropped list of a drop-down list box: a popup window below the box
+// (class "ComboLBox") that holds the mouse while it is open, as the
+// platform's does. Moving over it highlights an item, releasing the button on
+// an item chooses it, pressing outside closes it.
+constexpr const char* kDroppedListClass = "ComboLBox";
+
+HWND ComboOfList(HWND list) {
+    return reinterpret_cast<HWND>(GetWindowLongPtrA(list, GWLP_USERDATA));
+}
+
+int DroppedItemAt(HWND list, POINT client) {
+    RECT r;
+    GetClientRect(list, &r);
+    if (!PtInRect(&r, client)) return -1;
+    HWND combo = ComboOfList(list);
+    const int index = StateOf(list).top + client.y / std::max(1, ItemHeight(combo));
+    return index < int(StateOf(combo).items.size()) ? index : -1;
+}
+
+void SetDropped(HWND w, bool dropped);
+
+void OnDroppedListMouse(HWND list, UINT message, POINT client) {
+    HWND combo = ComboOfList(list);
+    const int index = DroppedItemAt(list, client);
+    ControlState& hot = StateOf(list);
+    if (message == WM_MOUSEMOVE) {
+        if (index >= 0 && index != hot.current) {
+            hot.current = index;
+            Redraw(list);
+        }
+    } else if (message == WM_LBUTTONDOWN && index < 0) {
+        SetDropped(combo, false); // a press outside the list closes it
+    } else if (message == WM_LBUTTONUP && index >= 0) {
+        SetDropped(combo, false);
+        if (IsWindow(combo) && index != StateOf(combo).current) Choose(combo, index, CBN_SELCHANGE, true);
+    }
+}
+
+void PaintDroppedList(HWND list, HDC dc, RECT rc) {
+    HWND combo = ComboOfList(list);
+    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    SelectObject(dc, FontOfControl(combo));
+    SetBkMode(dc, TRANSPARENT);
+    const ControlState& items = StateOf(combo);
+    const int height = ItemHeight(combo);
+    const int hot = StateOf(list).current;
+    for (int i = StateOf(list).top, y = 0; i < int(items.items.size()) && y < rc.bottom; ++i, y += height) {
+        RECT line{rc.left, y, rc.right, y + height};
+        if (i == hot) FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(i == hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        const std::string& t = items.items[std::size_t(i)].text;
+        TextOutA(dc, 2, y, t.c_str(), int(t.size()));
+    }
+}
+
+LRESULT CALLBACK DroppedListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        OnDroppedListMouse(list, message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != list && IsWindow(ComboOfList(list)))
+            SetDropped(ComboOfList(list), false);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        return 3; // MA_NOACTIVATE
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(list, &ps);
+        RECT r;
+        GetClientRect(list, &r);
+        if (dc && IsWindow(ComboOfList(list))) PaintDroppedList(list, dc, r);
+        EndPaint(list, &ps);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        States().erase(list);
+        return DefWindowProcA(list, message, wParam, lParam);
+    default:
+        return DefWindowProcA(list, message, wParam, lParam);
+    }
+}
+
+HWND OpenDroppedList(HWND combo) {
+    ControlState& s = StateOf(combo);
+    RECT box;
+    GetWindowRect(combo, &box);
+    const int itemHeight = std::max(1, ItemHeight(combo));
+    const int wanted = std::max(1, int(s.items.size())) * itemHeight + 2;
+    const int room = s.listHeight > 0 ? s.listHeight - (box.bottom - box.top) : wanted;
+    const int height = std::min(wanted, std::max(itemHeight + 2, room));
+    HWND list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kDroppedListClass, "", WS_POPUP | WS_BORDER,
+                                box.left, box.bottom, box.right - box.left, height,
+                                GetAncestor(combo, GA_ROOT), nullptr, nullptr, nullptr);
+    if (!list) return nullptr;
+    SetWindowLongPtrA(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(combo));
+    ControlState& hot = StateOf(list);
+    hot.current = s.current;
+    const int visible = std::max(1, (height - 2) / itemHeight);
+    hot.top = std::clamp(s.current - visible + 1, 0, std::max(0, int(s.items.size()) - visible));
+    SetWindowPos(list, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetCapture(list);
+    return list;
+}
+
+std::map<HWND, HWND>& DroppedLists() { // combo -> its open list
+    static auto* lists = new std::map<HWND, HWND>;
+    return *lists;
+}
+
 void SetDropped(HWND w, bool dropped) {
     ControlState& s = StateOf(w);
     if (s.dropped == dropped) return;
     s.dropped = dropped;
-    NotifyParent(w, dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+    if (dropped) {
+        if (HWND list = OpenDroppedList(w)) DroppedLists()[w] = list;
+    } else {
+        auto it = DroppedLists().find(w);
+        if (it != DroppedLists().end()) {
+            HWND list = it->second;
+            DroppedLists().erase(it);
+            if (GetCapture() == list) ReleaseCapture();
+            if (IsWindow(list)) DestroyWindow(list);
+        }
+    }
+    if (IsWindow(w)) Redraw(w);
+    if (IsWindow(w)) NotifyParent(w, dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
 }
 
 LRESULT ComboBoxProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -884,7 +1010,11 @@ LRESULT ComboBoxProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlState& s = StateOf(w);
     switch (message) {
     case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        // While dropped, Enter and Escape close the list instead of acting on the dialog.
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (s.dropped ? DLGC_WANTALLKEYS : 0);
+    case WM_DESTROY:
+        SetDropped(w, false);
+        return 0;
     case CB_SHOWDROPDOWN:
         SetDropped(w, wParam != 0);
         return TRUE;
@@ -904,6 +1034,10 @@ LRESULT ComboBoxProcedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         SetDropped(w, !s.dropped);
         return 0;
     case WM_KEYDOWN: {
+        if (s.dropped && (wParam == WPARAM(VK_RETURN) || wParam == WPARAM(VK_ESCAPE))) {
+            SetDropped(w, false);
+            return 0;
+        }
         int next = s.current;
         if (wParam == WPARAM(VK_DOWN)) next = std::min(int(s.items.size()) - 1, s.current + 1);
         if (wParam == WPARAM(VK_UP)) next = std::max(0, s.current - 1);
@@ -974,6 +1108,7 @@ void RegisterStandardClasses() {
     Register("Edit", EditProcedure, nullptr, 0, CS_DBLCLKS);
     Register("ListBox", ListBoxProcedure, nullptr, 0, CS_DBLCLKS);
     Register("ComboBox", ComboBoxProcedure, nullptr, 0, CS_DBLCLKS);
+    Register(kDroppedListClass, DroppedListProcedure, nullptr, 0, CS_SAVEBITS);
 }
 
 } // namespace nimbrel::platform::detail

@@ -225,6 +225,13 @@ public:
     HWND Dialog() const { return dialog_; }
 
 private:
+    void ListChosenType() {
+        const LRESULT index = SendDlgItemMessageA(dialog_, kFileTypes, CB_GETCURSEL, 0, 0);
+        if (index < 0 || std::size_t(index) >= q_.filters.size()) return;
+        SendDlgItemMessageA(dialog_, kFileList, LB_RESETCONTENT, 0, 0);
+        FillList(q_.filters[std::size_t(index)].second);
+    }
+
     void FillList(const std::string& patterns) {
         HWND list = GetDlgItem(dialog_, kFileList);
         const fs::path folder(q_.folder);
@@ -279,7 +286,9 @@ private:
             s.q_.defaultExtension = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
             break;
         case WM_COMMAND:
-            // The user's clicks on Open and Cancel are the responder's answer.
+            // A new file type lists the folder's files of that type; the user's
+            // clicks on Open and Cancel are the responder's answer.
+            if (LOWORD(wParam) == kFileTypes && HIWORD(wParam) == CBN_SELCHANGE) s.ListChosenType();
             return TRUE;
         default:
             return FALSE;

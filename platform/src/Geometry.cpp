@@ -252,7 +252,12 @@ BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) {
 HWND WindowFromPoint(POINT screen) {
     for (HWND top : TopLevelWindows()) {
         WindowPtr w = FindQuiet(top);
-        if (w && (w->style & WS_VISIBLE) && Contains(ScreenRect(*w), screen)) return DeepestAt(w, screen);
+        if (!w || !(w->style & WS_VISIBLE) || !Contains(ScreenRect(*w), screen)) continue;
+        // A window that is see-through for the mouse (a tooltip) leaves the point to the one below.
+        if (SendMessageA(top, WM_NCHITTEST, 0, MAKELPARAM(WORD(SHORT(screen.x)), WORD(SHORT(screen.y)))) ==
+            HTTRANSPARENT)
+            continue;
+        return DeepestAt(w, screen);
     }
     return nullptr;
 }

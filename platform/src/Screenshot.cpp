@@ -19,14 +19,16 @@ using namespace nimbrel::platform::detail;
 namespace {
 
 void CopyInto(Image& image, const Pixels& source, int x, int y, const RECT& clip) {
-    for (int j = 0; j < source.height; ++j) {
-        const int ty = y + j;
-        if (ty < clip.top || ty >= clip.bottom) continue;
-        for (int i = 0; i < source.width; ++i) {
-            const int tx = x + i;
-            if (tx < clip.left || tx >= clip.right) continue;
-            image.pixels[std::size_t(ty) * std::size_t(image.width) + std::size_t(tx)] = source.Row(j)[i];
-        }
+    // The clipped span once per picture, then whole rows (the screen is composed on every change).
+    const int firstColumn = std::max(0, int(clip.left) - x),
+              endColumn = std::min(source.width, int(clip.right) - x);
+    const int firstRow = std::max(0, int(clip.top) - y),
+              endRow = std::min(source.height, int(clip.bottom) - y);
+    if (firstColumn >= endColumn) return;
+    for (int j = firstRow; j < endRow; ++j) {
+        std::memcpy(
+            &image.pixels[std::size_t(y + j) * std::size_t(image.width) + std::size_t(x + firstColumn)],
+            source.Row(j) + firstColumn, std::size_t(endColumn - firstColumn) * sizeof(std::uint32_t));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A small top-level window for the desktop tests: a push button, an edit and
 // a right-click menu, recording what the user's input did to them.
+#include "platform/CommonControls.h"
 #include "platform/Dialogs.h"
 #include "platform/Gdi.h"
 #include "platform/Menu.h"
@@ -19,6 +20,7 @@ struct Record {
     UINT menuChoice = 0; // what the last right-click menu answered (0: dismissed)
     int menusOpened = 0;
     int wheel = 0;               // the sum of the wheel deltas heard
+    int hovers = 0;              // WM_MOUSEHOVER heard (the window asks for it on every move)
     std::function<void()> onApp; // run when the window gets WM_APP
 };
 
@@ -48,6 +50,18 @@ inline LRESULT CALLBACK TestWindowProcedure(HWND window, UINT message, WPARAM wP
     }
     case WM_APP:
         if (Heard().onApp) Heard().onApp();
+        return 0;
+    case WM_MOUSEMOVE: {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof track;
+        track.dwFlags = TME_HOVER;
+        track.hwndTrack = window;
+        track.dwHoverTime = HOVER_DEFAULT;
+        TrackMouseEvent(&track);
+        return 0;
+    }
+    case WM_MOUSEHOVER:
+        ++Heard().hovers;
         return 0;
     case WM_MOUSEWHEEL:
         Heard().wheel += SHORT(HIWORD(wParam));

@@ -110,14 +110,47 @@ TEST_F(DesktopHeadless, PresentsTheComposedScreenAtTheWindowSize) {
     const Image composed = RenderScreen();
     ASSERT_EQ(shown.width, 800);
     ASSERT_EQ(shown.height, 600);
-    EXPECT_EQ(shown.pixels, composed.pixels);
+    ASSERT_EQ(shown.pixels.size(), composed.pixels.size());
+    // What the layer composes, but for the close box the window manager adds
+    // at the right end of the caption.
+    RECT frame;
+    GetWindowRect(t.window, &frame);
+    RECT changed{800, 600, 0, 0};
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (shown.At(x, y) != composed.At(x, y)) {
+                changed = {std::min<LONG>(changed.left, x), std::min<LONG>(changed.top, y),
+                           std::max<LONG>(changed.right, x + 1), std::max<LONG>(changed.bottom, y + 1)};
+            }
+    ASSERT_LT(changed.left, changed.right);
+    EXPECT_GE(changed.left, frame.right - 30);
+    EXPECT_LE(changed.right, frame.right);
+    EXPECT_GE(changed.top, frame.top);
+    EXPECT_LE(changed.bottom, frame.top + GetSystemMetrics(SM_CYCAPTION) + 4);
     // The window stands where the layer has it, over the desktop colour.
-    const std::uint32_t desktopColour = GetSysColor(COLOR_BACKGROUND);
+    const COLORREF desktopColour = GetSysColor(COLOR_BACKGROUND);
     const std::uint32_t desktopPixel =
         ((desktopColour & 0xFF) << 16) | (desktopColour & 0xFF00) | ((desktopColour >> 16) & 0xFF);
     EXPECT_EQ(shown.At(10, 10), desktopPixel);
     const POINT inside = CentreOf(t.window);
     EXPECT_NE(shown.At(inside.x, inside.y), desktopPixel);
+
+    // A click on the close box closes the window as the user would.
+    PushClick(POINT{(changed.left + changed.right) / 2, (changed.top + changed.bottom) / 2});
+    EXPECT_TRUE(StepUntil([&] { return !IsWindow(t.window); }));
+}
+
+TEST_F(DesktopHeadless, AltF4ClosesTheActiveWindow) {
+    TestWindow back = OpenTestWindow("Back", 40, 30);
+    TestWindow front = OpenTestWindow("Front", 200, 150);
+    PushClick(CentreOf(front.window));
+    ASSERT_TRUE(StepUntil([&] { return GetForegroundWindow() == front.window; }));
+    PushKey(SDLK_LALT, true, KMOD_LALT);
+    PushKey(SDLK_F4, true, KMOD_LALT);
+    PushKey(SDLK_F4, false, KMOD_LALT);
+    PushKey(SDLK_LALT, false);
+    EXPECT_TRUE(StepUntil([&] { return !IsWindow(front.window); }));
+    EXPECT_TRUE(IsWindow(back.window));
 }
 
 TEST_F(DesktopHeadless, ClickReachesTheButtonUnderTheMouse) {
@@ -155,6 +188,60 @@ TEST_F(DesktopHeadless, DragOnTheCaptionMovesTheWindowAndRaisesIt) {
     (void)above;
 }
 
+struct SizingCase {
+    const char* name;
+    int dx, dy;        // where on the frame the press lands, from the bottom right corner
+    HCURSOR cursor;    // what the mouse shows there
+    int grow;          // the drag, in both directions
+    int wider, taller; // what the window's size gains
+};
+
+TEST_F(DesktopHeadless, DragOnASizingEdgeSizesTheWindow) {
+    const SizingCase cases[] = {
+        {"right edge", -2, -80, LoadCursorA(nullptr, IDC_SIZEWE), 30, 30, 0},
+        {"bottom edge", -100, -2, LoadCursorA(nullptr, IDC_SIZENS), 30, 0, 30},
+        {"corner", -2, -2, LoadCursorA(nullptr, IDC_SIZENWSE), 30, 30, 30},
+    };
+    TestWindow t = OpenTestWindow("Sizing", 40, 30);
+    for (const SizingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT before;
+        GetWindowRect(t.window, &before);
+        const POINT grip{before.right + c.dx, before.bottom + c.dy};
+        const POINT to{grip.x + c.grow, grip.y + c.grow};
+        PushMotion(grip);
+        ASSERT_TRUE(StepUntil([&] { return GetCursor() == c.cursor; }));
+        PushButton(grip, SDL_BUTTON_LEFT, true);
+        PushMotion(to);
+        PushButton(to, SDL_BUTTON_LEFT, false);
+        EXPECT_TRUE(StepUntil([&] {
+            RECT now;
+            GetWindowRect(t.window, &now);
+            return now.right - now.left == before.right - before.left + c.wider &&
+                   now.bottom - now.top == before.bottom - before.top + c.taller && now.left == before.left &&
+                   now.top == before.top;
+        }));
+    }
+}
+
+TEST_F(DesktopHeadless, TheRealPointerIsHeldWhereClipCursorHoldsTheLayers) {
+    SDL_Window* screen = nullptr;
+    for (Uint32 id = 1; id < 64 && !screen; ++id) screen = SDL_GetWindowFromID(id);
+    ASSERT_NE(screen, nullptr);
+    const RECT clip{100, 80, 300, 200};
+    ClipCursor(&clip);
+    desktop.Step(0);
+    const SDL_Rect* held = SDL_GetWindowMouseRect(screen);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->x, 100);
+    EXPECT_EQ(held->y, 80);
+    EXPECT_EQ(held->w, 200);
+    EXPECT_EQ(held->h, 120);
+    ClipCursor(nullptr);
+    desktop.Step(0);
+    EXPECT_EQ(SDL_GetWindowMouseRect(screen), nullptr);
+}
+
 TEST_F(DesktopHeadless, KeysAndTextReachTheFocusedEditOnce) {
     TestWindow t = OpenTestWindow("Keys", 40, 30);
     PushClick(CentreOf(t.edit));
@@ -167,11 +254,20 @@ TEST_F(DesktopHeadless, KeysAndTextReachTheFocusedEditOnce) {
     PushTyped(SDLK_x, "x");
     PushTyped(SDLK_BACKSPACE);     // no text: the key itself makes the character
     PushTyped(SDLK_e, "\xC3\xA9"); // text beyond ASCII arrives in the layer's single-byte text
-    EXPECT_TRUE(StepUntil([&] { return TextOf(t.edit) == "hI \xE9"; })) << TextOf(t.edit);
+    // AltGr (right Alt) makes text of its own; the key adds nothing to it.
+    PushKey(SDLK_RALT, true, KMOD_RALT);
+    PushKey(SDLK_q, true, KMOD_RALT);
+    SDL_Event at{};
+    at.type = SDL_TEXTINPUT;
+    SDL_strlcpy(at.text.text, "@", sizeof at.text.text);
+    SDL_PushEvent(&at);
+    PushKey(SDLK_q, false, KMOD_RALT);
+    PushKey(SDLK_RALT, false);
+    EXPECT_TRUE(StepUntil([&] { return TextOf(t.edit) == "hI \xE9@"; })) << TextOf(t.edit);
     EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
 }
 
-TEST_F(DesktopHeadless, WheelGoesToTheFocusWindow) {
+TEST_F(DesktopHeadless, WheelGoesToTheFocusWindowOrItsParent) {
     TestWindow t = OpenTestWindow("Wheel", 40, 30);
     SetFocus(t.window);
     SDL_Event e{};
@@ -182,11 +278,28 @@ TEST_F(DesktopHeadless, WheelGoesToTheFocusWindow) {
     e.wheel.y = -1;
     SDL_PushEvent(&e);
     EXPECT_TRUE(StepUntil([] { return Heard().wheel == 120; })) << Heard().wheel;
+    // A child that does not scroll passes the wheel to its parent.
+    SetFocus(t.button);
+    e.wheel.y = 1;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(StepUntil([] { return Heard().wheel == 240; })) << Heard().wheel;
+}
+
+TEST_F(DesktopHeadless, HoverIsHeardOnceTheMouseRests) {
+    TestWindow t = OpenTestWindow("Hover", 40, 30);
+    RECT r;
+    GetWindowRect(t.window, &r);
+    PushMotion(POINT{r.left + 200, r.bottom - 30});
+    desktop.Step(0);
+    EXPECT_EQ(Heard().hovers, 0); // just arrived
+    EXPECT_TRUE(StepUntil([] { return Heard().hovers == 1; }));
+    for (int i = 0; i < 5; ++i) desktop.Step(5);
+    EXPECT_EQ(Heard().hovers, 1); // once per rest
 }
 
 struct MenuKeysCase {
     const char* name;
-    std::vector<SDL_Keycode> keys;
+    std::vector<SDL_Keycode> keys; // SDLK_UNKNOWN: the screen window loses the keyboard
     UINT chosen;
 };
 
@@ -196,13 +309,23 @@ TEST_F(DesktopHeadless, PopupMenuAnswersTheKeyboard) {
         {"Down, Enter: the first item", {SDLK_DOWN, SDLK_RETURN}, kMenuCopy},
         {"Down skips the separator", {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, kMenuPaste},
         {"Enter on a greyed item chooses nothing", {SDLK_UP, SDLK_RETURN, SDLK_ESCAPE}, 0},
+        {"the screen window losing the keyboard dismisses", {SDLK_DOWN, SDLK_UNKNOWN}, 0},
     };
     TestWindow t = OpenTestWindow("Menu", 40, 30);
     for (const MenuKeysCase& c : cases) {
         SCOPED_TRACE(c.name);
         const int opened = Heard().menusOpened;
         PushClick(POINT{200, 150}, SDL_BUTTON_RIGHT);
-        for (SDL_Keycode key : c.keys) PushTyped(key);
+        for (SDL_Keycode key : c.keys) {
+            if (key != SDLK_UNKNOWN) {
+                PushTyped(key);
+                continue;
+            }
+            SDL_Event lost{};
+            lost.type = SDL_WINDOWEVENT;
+            lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&lost);
+        }
         Heard().menuChoice = 12345;
         ASSERT_TRUE(
             StepUntil([&] { return Heard().menusOpened == opened + 1 && Heard().menuChoice != 12345; }));
@@ -286,6 +409,40 @@ TEST(DesktopOpen, OneDesktopAtATime) {
     EXPECT_FALSE(second.Step(0));
 }
 
+// A drop-down list opens its list below the box; the user clicks an item,
+// or clicks elsewhere to close it without a change.
+TEST_F(DesktopHeadless, DropDownListChosenWithTheMouse) {
+    TestWindow t = OpenTestWindow("Mode", 40, 30);
+    HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP, 20,
+                                 110, 150, 120, t.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(102)),
+                                 nullptr, nullptr);
+    SendMessageA(combo, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    for (const char* mode : {"Particle Age", "Velocity", "Emitter Distance"})
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(mode));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    auto list = [] { return FindWindowA("ComboLBox", nullptr); };
+
+    PushClick(CentreOf(combo));
+    ASSERT_TRUE(StepUntil([&] { return list() != nullptr; }));
+    desktop.Step(0);
+    EXPECT_TRUE(
+        WritePng(desktop.PresentedScreen(), testsupport::ScreenshotPath("desktop_drop_down.png").c_str()));
+    RECT r;
+    GetClientRect(list(), &r);
+    POINT third{r.right / 2, r.bottom * 5 / 6}; // the last of three items
+    ClientToScreen(list(), &third);
+    PushClick(third);
+    EXPECT_TRUE(StepUntil([&] { return list() == nullptr; }));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    PushClick(CentreOf(combo));
+    ASSERT_TRUE(StepUntil([&] { return list() != nullptr; }));
+    PushClick(POINT{700, 500}); // the desktop
+    EXPECT_TRUE(StepUntil([&] { return list() == nullptr; }));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+}
+
 // The colour picker is a window like any other: the user drags in its
 // hue-saturation field and presses OK.
 struct PickerClient : HSVCallback {
@@ -360,8 +517,9 @@ protected:
                 PostMessageA(owner.window, WM_APP, 0, 0);
                 return;
             }
+            const std::function<void(HWND)> run = act; // this hook goes with the next line
             Heard().onApp = nullptr;
-            act(dialog);
+            run(dialog);
         };
         PostMessageA(owner.window, WM_APP, 0, 0);
     }

@@ -17,8 +17,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -53,17 +55,27 @@ pid_t Spawn(const std::vector<std::string>& arguments) {
     return pid;
 }
 
-// The X window of the desktop (xdotool waits until it is mapped).
-std::string FindScreenWindow() {
-    const std::string command = Xdotool() + " search --sync --onlyvisible --name '" + kTitle + "'";
+// The first line xdotool prints for `arguments` ("" for none).
+std::string AskXdotool(const std::string& arguments) {
+    const std::string command = Xdotool() + " " + arguments + " 2>/dev/null";
     std::FILE* out = popen(command.c_str(), "r");
     if (!out) return {};
     char line[64] = {};
     const bool read = std::fgets(line, sizeof line, out) != nullptr;
     pclose(out);
-    std::string id = read ? line : "";
-    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-    return id;
+    std::string answer = read ? line : "";
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return answer;
+}
+
+// Waits for a child for a few seconds, then ends it: a stuck xdotool must not stall the suite.
+void Reap(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 // One step of the user's script: once `ready` holds, xdotool does `act`.
@@ -83,15 +95,19 @@ protected:
         options.height = 600;
         desktop = std::make_unique<Desktop>(options);
         ASSERT_TRUE(desktop->Ok()) << desktop->Error();
-        desktop->Step(0);
-        screen = FindScreenWindow();
+        // The X window of the desktop, once it is mapped.
+        const std::string search = std::string("search --onlyvisible --name '") + kTitle + "'";
+        for (int i = 0; i < 100 && screen.empty(); ++i) {
+            desktop->Step(50);
+            screen = AskXdotool(search);
+        }
         ASSERT_FALSE(screen.empty());
         t = OpenTestWindow("Target", 40, 30);
         Heard().onApp = [this] { RunScript(); };
     }
 
     void TearDown() override {
-        for (pid_t pid : children) waitpid(pid, nullptr, 0);
+        for (pid_t pid : children) Reap(pid);
         Heard().onApp = nullptr;
         DestroyAllWindows();
         desktop.reset();

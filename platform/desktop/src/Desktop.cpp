@@ -5,6 +5,7 @@
 #include "KeyMap.h"
 
 #include "platform/Embedding.h"
+#include "platform/Gdi.h"
 #include "platform/Headless.h"
 #include "platform/Window.h"
 
@@ -151,6 +152,7 @@ bool Desktop::Impl::Step(int timeoutMs) {
     MSG quitMessage;
     if (PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
     ElapseHoverWhenRested();
+    ConfineToClipRectangle();
     PresentWhenChanged();
     cursors.Show(GetCursor());
     return !quit;
@@ -220,12 +222,16 @@ void Desktop::Impl::OnMouseMotion(const SDL_MouseMotionEvent& motion) {
     const POINT p{motion.x, motion.y};
     lastMotion = SDL_GetTicks();
     hoverElapsed = false;
-    if (windows.Moving()) {
-        windows.MoveTo(p);
+    if (windows.Dragging()) {
+        windows.DragTo(p);
         return;
     }
-    // Over the desktop or a window's frame the layer sets no cursor; the arrow shows there.
-    if (!SendMouseInput(WM_MOUSEMOVE, p) && !GetCapture()) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    // Over the desktop or a window's frame the layer sets no cursor: the
+    // window manager's shows there (the arrow, or sizing arrows on a sizing edge).
+    if (!SendMouseInput(WM_MOUSEMOVE, p) && !GetCapture()) {
+        const HCURSOR frameCursor = windows.CursorAt(p);
+        SetCursor(frameCursor ? frameCursor : LoadCursorA(nullptr, IDC_ARROW));
+    }
 }
 
 void Desktop::Impl::OnMouseButton(const SDL_MouseButtonEvent& button, bool down) {
@@ -239,8 +245,8 @@ void Desktop::Impl::OnMouseButton(const SDL_MouseButtonEvent& button, bool down)
         if (!windows.OnPress(p, button.button == SDL_BUTTON_LEFT)) SendMouseInput(message, p);
     } else {
         buttonsHeld &= ~SDL_BUTTON(button.button);
-        if (windows.Moving() && button.button == SDL_BUTTON_LEFT)
-            windows.EndMove();
+        if (windows.Dragging() && button.button == SDL_BUTTON_LEFT)
+            windows.EndDrag();
         else
             SendMouseInput(message, p);
         if (buttonsHeld == 0) SDL_CaptureMouse(SDL_FALSE);
@@ -255,6 +261,13 @@ void Desktop::Impl::OnMouseWheel(const SDL_MouseWheelEvent& wheel) {
 }
 
 void Desktop::Impl::OnKey(const SDL_KeyboardEvent& key, bool down) {
+    if (down && key.keysym.sym == SDLK_F4 && (key.keysym.mod & KMOD_ALT)) {
+        // Alt+F4 closes the active window, as the platform's window manager does.
+        HWND active = GetForegroundWindow();
+        if (!active && GetFocus()) active = GetAncestor(GetFocus(), GA_ROOT);
+        if (active && IsWindowEnabled(active)) CloseWindowAsUser(active);
+        return;
+    }
     const int vk = VirtualKeyOf(key.keysym.sym);
     if (vk == 0) return;
     // Printable keys make their text through text input, in the user's own layout.
@@ -280,6 +293,16 @@ void Desktop::Impl::OnWindowEvent(const SDL_WindowEvent& window) {
     case SDL_WINDOWEVENT_CLOSE:
         quit = true;
         break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        // Keys let go elsewhere never come back up here: no modifier stays held.
+        for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+            if (GetKeyState(vk) < 0) HoldKey(vk, false);
+        SDL_Event lost{};
+        lost.type = SDL_WINDOWEVENT;
+        lost.window = window;
+        if (!filters.empty()) filters.back()->Filter(lost); // an open menu closes
+        break;
+    }
     default:
         break;
     }
@@ -292,11 +315,32 @@ void Desktop::Impl::ElapseHoverWhenRested() {
     if (DispatchPostedMessages() > 0) changed = true;
 }
 
+void Desktop::Impl::ConfineToClipRectangle() {
+    // The real pointer stays where ClipCursor holds the layer's (none: the whole screen).
+    RECT clip{0, 0, 0, 0};
+    GetClipCursor(&clip);
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const bool whole = clip.left <= screen.left && clip.top <= screen.top && clip.right >= screen.right &&
+                       clip.bottom >= screen.bottom;
+    if (whole == !confined && (whole || EqualRect(&clip, &confinement))) return;
+    confined = !whole;
+    confinement = clip;
+    if (whole) {
+        SDL_SetWindowMouseRect(display.Window(), nullptr);
+        return;
+    }
+    const SDL_Rect area{int(clip.left), int(clip.top), int(clip.right - clip.left),
+                        int(clip.bottom - clip.top)};
+    SDL_SetWindowMouseRect(display.Window(), &area);
+}
+
 void Desktop::Impl::PresentWhenChanged() {
     if (PaintPendingWindows() > 0) changed = true;
     const Uint32 now = SDL_GetTicks();
     if (!changed && now - lastPresent < kRefreshTime) return;
-    display.Present(RenderScreen());
+    Image screen = RenderScreen();
+    DrawCloseBoxes(screen);
+    display.Present(screen);
     changed = false;
     lastPresent = now;
 }

@@ -27,7 +27,7 @@ public:
 
 namespace nimbrel::platform {
 
-struct Desktop::Impl {
+struct __attribute__((visibility("hidden"))) Desktop::Impl {
     Impl() : responder(*this) {}
 
     bool Open(const DesktopOptions& options);
@@ -44,6 +44,7 @@ struct Desktop::Impl {
     void OnTextInput(const SDL_TextInputEvent& text);
     void OnWindowEvent(const SDL_WindowEvent& window);
     void ElapseHoverWhenRested();
+    void ConfineToClipRectangle();
     void PresentWhenChanged();
 
     desktop::Display display;
@@ -60,6 +61,8 @@ struct Desktop::Impl {
     int buttonsHeld = 0;
     Uint32 lastMotion = 0;
     bool hoverElapsed = true;
+    bool confined = false; // the SDL pointer is held to `confinement`
+    RECT confinement{0, 0, 0, 0};
 };
 
 } // namespace nimbrel::platform

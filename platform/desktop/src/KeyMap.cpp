@@ -68,7 +68,8 @@ int VirtualKeyOf(SDL_Keycode key) {
 }
 
 bool MakesTextInput(SDL_Keycode key, Uint16 modifiers) {
-    if (modifiers & (KMOD_CTRL | KMOD_ALT)) return false;
+    // Right Alt is AltGr on many layouts: its characters come as text.
+    if (modifiers & (KMOD_CTRL | KMOD_LALT)) return false;
     if (key >= 0x20 && key < 0x7F) return true; // SDL names printable keys by their character
     switch (key) {
     case SDLK_KP_0:

@@ -9,8 +9,8 @@ namespace nimbrel::platform::desktop {
 int VirtualKeyOf(SDL_Keycode key);
 
 // Whether the system also delivers this key's text as text input (a
-// printable key without Ctrl or Alt), so that the key itself must not make
-// characters a second time.
+// printable key without Ctrl or left Alt), so that the key itself must not
+// make characters a second time.
 bool MakesTextInput(SDL_Keycode key, Uint16 modifiers);
 
 } // namespace nimbrel::platform::desktop

@@ -50,6 +50,63 @@ const char* ButtonText(int id) {
     }
 }
 
+constexpr int kIconSide = 32;
+constexpr const char* kIconClass = "NimbrelMessageBoxIcon";
+
+// The box's icon, drawn here (the layer's system icons have no picture): a
+// red disc with a cross, a yellow triangle with "!", a blue disc with "i" or "?".
+void PaintIcon(HDC dc, UINT icon) {
+    RECT all{0, 0, kIconSide, kIconSide};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    const bool warning = icon == MB_ICONWARNING;
+    HBRUSH fill = CreateSolidBrush(icon == MB_ICONERROR ? RGB(200, 32, 32)
+                                   : warning            ? RGB(240, 200, 40)
+                                                        : RGB(40, 90, 200));
+    HGDIOBJ oldBrush = SelectObject(dc, fill);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    if (warning) {
+        const POINT triangle[3] = {{kIconSide / 2, 1}, {kIconSide - 1, kIconSide - 2}, {0, kIconSide - 2}};
+        Polygon(dc, triangle, 3);
+    } else {
+        Ellipse(dc, 0, 0, kIconSide, kIconSide);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(fill);
+    LOGFONTA lf{};
+    lf.lfHeight = -20;
+    lf.lfWeight = FW_BOLD;
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, warning ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    const char* mark = icon == MB_ICONERROR ? "X" : warning ? "!" : icon == MB_ICONQUESTION ? "?" : "i";
+    RECT text{0, warning ? 4 : 0, kIconSide, kIconSide};
+    DrawTextA(dc, mark, 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+LRESULT CALLBACK IconProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) return 1;
+    if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (dc) PaintIcon(dc, UINT(GetWindowLongPtrA(window, GWLP_USERDATA)));
+    EndPaint(window, &ps);
+    return 0;
+}
+
+void RegisterIconClass() {
+    WNDCLASSA known{};
+    if (GetClassInfoA(nullptr, kIconClass, &known)) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = IconProcedure;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kIconClass;
+    RegisterClassA(&wc);
+}
+
 INT_PTR CALLBACK BoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM) {
     if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
     auto* state = reinterpret_cast<BoxState*>(GetWindowLongPtrA(box, DWLP_USER));
@@ -85,8 +142,13 @@ HWND CreateBox(const MessageBoxQuestion& question, BoxState* state) {
     const SIZE text = MeasureText(question.text, font);
     const int count = int(state->buttons.size());
     const int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
-    const int clientWidth = std::max<int>(text.cx, rowWidth) + 2 * kMargin;
-    const int clientHeight = kMargin + text.cy + kMargin + kButtonHeight + kMargin;
+    const UINT icon = question.Icon();
+    const bool hasIcon = icon == MB_ICONERROR || icon == MB_ICONWARNING || icon == MB_ICONINFORMATION ||
+                         icon == MB_ICONQUESTION;
+    const int textLeft = kMargin + (hasIcon ? kIconSide + kMargin : 0);
+    const int upper = std::max<int>(text.cy, hasIcon ? kIconSide : 0);
+    const int clientWidth = std::max<int>(textLeft + text.cx, rowWidth + kMargin) + kMargin;
+    const int clientHeight = kMargin + upper + kMargin + kButtonHeight + kMargin;
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     const DWORD exStyle = WS_EX_DLGMODALFRAME;
     RECT frame{0, 0, clientWidth, clientHeight};
@@ -98,9 +160,16 @@ HWND CreateBox(const MessageBoxQuestion& question, BoxState* state) {
     if (!box) return nullptr;
     SetWindowLongPtrA(box, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
     SetWindowLongPtrA(box, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&BoxProcedure));
+    if (hasIcon) {
+        RegisterIconClass();
+        HWND picture = CreateWindowExA(0, kIconClass, "", WS_CHILD | WS_VISIBLE, kMargin, kMargin, kIconSide,
+                                       kIconSide, box, nullptr, nullptr, nullptr);
+        SetWindowLongPtrA(picture, GWLP_USERDATA, LONG_PTR(icon));
+    }
+    const int textTop = kMargin + (upper - text.cy) / 2;
     HWND label =
         CreateWindowExA(0, "Static", question.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                        kMargin, kMargin, text.cx, text.cy, box, nullptr, nullptr, nullptr);
+                        textLeft, textTop, text.cx, text.cy, box, nullptr, nullptr, nullptr);
     SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     const int defaultId = MessageBoxDefaultButton(question.type);
     int x = (clientWidth - rowWidth) / 2;

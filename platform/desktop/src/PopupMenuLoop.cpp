@@ -5,7 +5,7 @@
 //                            away from where the menu opened (press, drag, release)
 //   press outside            dismisses; the press is not passed on
 //   Up / Down, Enter         walk the items, choose the highlighted one
-//   Escape                   dismisses
+//   Escape                   dismisses, as does the screen window losing the keyboard
 // Greyed items and items that open submenus are never chosen.
 #include "DesktopInternal.h"
 
@@ -52,6 +52,9 @@ public:
         case SDL_TEXTINPUT:
         case SDL_MOUSEWHEEL:
             return true;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) done_ = true; // the user went elsewhere
+            return false;
         default:
             return false;
         }

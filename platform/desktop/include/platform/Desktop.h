@@ -13,6 +13,9 @@
 
 #include <memory>
 
+// The library shows only Desktop; its workings stay inside it.
+#define NIMBREL_DESKTOP_API __attribute__((visibility("default")))
+
 namespace nimbrel::platform {
 
 struct DesktopOptions {
@@ -23,11 +26,12 @@ struct DesktopOptions {
     bool headless = false;
 };
 
-class Desktop {
+class NIMBREL_DESKTOP_API Desktop {
 public:
     // Opens the display and installs the interactive responder (popup menus,
     // modal dialogs, message boxes and file dialogs then run nested event
-    // loops until the user ends them). Check Ok() before use.
+    // loops until the user ends them). Check Ok() before use. One desktop at
+    // a time: a second one while the first is open is not Ok().
     explicit Desktop(const DesktopOptions& options = {});
     ~Desktop(); // restores the previous responder, closes the display
     Desktop(const Desktop&) = delete;
@@ -39,7 +43,8 @@ public:
     // One pass of the event loop: waits up to `timeoutMs` for an event (or a
     // Wake), delivers input, posted messages and pending paints, presents the
     // screen when it changed. Answers false once the user closed the SDL
-    // window or Quit was called.
+    // window, Quit was called or the program posted its quit message
+    // (PostQuitMessage).
     bool Step(int timeoutMs = 16);
     // Steps until the last visible top-level window is gone or Quit; answers 0.
     int Run();
