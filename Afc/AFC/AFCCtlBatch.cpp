@@ -2,17 +2,137 @@
 //
 // The answers are GetValue's bit for bit: the same prepared table, the same
 // float operations in the same order (this file is built without contraction
-// into fused multiply-adds, see batch.cmake). Where the processor has AVX2
-// and the table takes the common one-step path, eight x go at once: the grid
-// cell, its first piece and the piece's coefficients are gathered, and the
-// domain ends and the clamp become lane selections.
+// into fused multiply-adds, see batch.cmake). Vectorised where the processor
+// allows, the domain ends and the clamp becoming lane selections:
+//   - AVX-512, a curve of at most 32 pieces (17 knots): sixteen x at once, the
+//     whole table in registers. x's piece is the number of piece ends below
+//     x (the ends are a running maximum), found by a binary search of lane
+//     permutes; the coefficients are permuted out too, so nothing is gathered.
+//   - AVX-512 or AVX2, a larger curve on the common one-step path: sixteen or
+//     eight x at once, the grid cell, its first piece and the piece's
+//     coefficients gathered.
+#include <cmath>
 #include "AFC/AFCCtl.h"
 #if defined(__x86_64__)
+// GCC 12's AVX-512 headers trip its own maybe-uninitialized warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #if defined(__x86_64__)
 namespace {
+// Pieces the registers hold: two 16-lane halves per coefficient.
+constexpr int kRegisterPieces = 32;
+
+// The table's pieces as rows of 32 lanes: piece ends (+inf past the last
+// piece), bases and the four coefficients (0 past the last piece).
+struct PieceLanes {
+    alignas(64) float ends[kRegisterPieces];
+    alignas(64) float base[kRegisterPieces];
+    alignas(64) float c[4][kRegisterPieces];
+};
+
+void FillPieceLanes(const AFCEvalTable& e, PieceLanes& lanes) {
+    const int pieces = 2 * e.numSegments;
+    for (int i = 0; i < kRegisterPieces; ++i) {
+        const bool used = i < pieces;
+        lanes.ends[i] = used ? e.pieceEnds[i] : INFINITY;
+        lanes.base[i] = used ? e.pieces[i].base : 0.0f;
+        lanes.c[0][i] = used ? e.pieces[i].c0 : 0.0f;
+        lanes.c[1][i] = used ? e.pieces[i].c1 : 0.0f;
+        lanes.c[2][i] = used ? e.pieces[i].c2 : 0.0f;
+        lanes.c[3][i] = used ? e.pieces[i].c3 : 0.0f;
+    }
+}
+
+// A 32-lane row as two registers, read at sixteen indices.
+struct Row32 {
+    __m512 lo, hi;
+    [[gnu::target("avx512f")]] explicit Row32(const float* row)
+        : lo(_mm512_load_ps(row)), hi(_mm512_load_ps(row + 16)) {}
+    [[gnu::target("avx512f")]] __m512 At(__m512i i) const { return _mm512_permutex2var_ps(lo, i, hi); }
+};
+
+// Whole groups of sixteen from the start, the table in registers; answers how
+// many were done.
+[[gnu::target("avx512f")]] int EvaluateSixteenFromRegisters(const AFCEvalTable& e, const PieceLanes& lanes,
+                                                            float lo, float hi, const float* x, float* out,
+                                                            int n) {
+    const __m512 firstX = _mm512_set1_ps(e.firstX), lastX = _mm512_set1_ps(e.lastX);
+    const __m512 firstY = _mm512_set1_ps(e.firstY), lastY = _mm512_set1_ps(e.lastY);
+    const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi);
+    const Row32 ends(lanes.ends), base(lanes.base), c0(lanes.c[0]), c1(lanes.c[1]), c2(lanes.c[2]),
+        c3(lanes.c[3]);
+    const __m512 middleEnd = _mm512_set1_ps(lanes.ends[15]);
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m512 vx = _mm512_loadu_ps(x + k);
+        // The ends below x, counted by halving: the first half needs no permute.
+        __m512i i =
+            _mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(middleEnd, vx, _CMP_LT_OQ), _mm512_set1_epi32(16));
+        for (int step = 8; step >= 1; step /= 2) {
+            const __m512 probe = ends.At(_mm512_add_epi32(i, _mm512_set1_epi32(step - 1)));
+            i = _mm512_mask_add_epi32(i, _mm512_cmp_ps_mask(probe, vx, _CMP_LT_OQ), i,
+                                      _mm512_set1_epi32(step));
+        }
+        const __m512 d = _mm512_sub_ps(vx, base.At(i));
+        __m512 y = _mm512_add_ps(
+            _mm512_add_ps(c0.At(i), _mm512_mul_ps(c1.At(i), d)),
+            _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_add_ps(c2.At(i), _mm512_mul_ps(c3.At(i), d))));
+        // Beyond the last knot, then below the first or NaN (which wins).
+        y = _mm512_mask_mov_ps(y, _mm512_cmp_ps_mask(vx, lastX, _CMP_GT_OQ), lastY);
+        y = _mm512_mask_mov_ps(firstY, _mm512_cmp_ps_mask(vx, firstX, _CMP_GE_OQ), y);
+        // ClampToRange: y < lo ? lo : (y > hi ? hi : y).
+        const __m512 upper = _mm512_min_ps(vhi, y);
+        y = _mm512_mask_mov_ps(upper, _mm512_cmp_ps_mask(y, vlo, _CMP_LT_OQ), vlo);
+        _mm512_storeu_ps(out + k, y);
+    }
+    return k;
+}
+
+// Whole groups of sixteen from the start, gathering from the grid; answers how
+// many were done.
+[[gnu::target("avx512f")]] int EvaluateSixteenGathered(const AFCEvalTable& e, float lo, float hi,
+                                                       const float* x, float* out, int n) {
+    const __m512 firstX = _mm512_set1_ps(e.firstX), lastX = _mm512_set1_ps(e.lastX);
+    const __m512 firstY = _mm512_set1_ps(e.firstY), lastY = _mm512_set1_ps(e.lastY);
+    const __m512 scale = _mm512_set1_ps(e.cellScale), lastCell = _mm512_set1_ps(e.lastCell);
+    const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi), zero = _mm512_setzero_ps();
+    const __m512i lowByte = _mm512_set1_epi32(0xFF);
+    // As in the eight-lane form below: cellFirst read four bytes at a time.
+    const int* cellWords = reinterpret_cast<const int*>(e.cellFirst);
+    const float* piece = &e.pieces[0].base;
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m512 vx = _mm512_loadu_ps(x + k);
+        __m512 f = _mm512_mul_ps(_mm512_sub_ps(vx, firstX), scale);
+        f = _mm512_min_ps(f, lastCell);
+        f = _mm512_max_ps(f, zero);
+        const __m512i c = _mm512_cvttps_epi32(f);
+        const __m512i first = _mm512_and_si512(_mm512_i32gather_epi32(c, cellWords, 1), lowByte);
+        const __m512 split = _mm512_i32gather_ps(c, e.cellSplit, 4);
+        const __m512i i = _mm512_mask_add_epi32(first, _mm512_cmp_ps_mask(split, vx, _CMP_LT_OQ), first,
+                                                _mm512_set1_epi32(1));
+        const __m512i at = _mm512_slli_epi32(i, 3); // eight floats per piece
+        const __m512 base = _mm512_i32gather_ps(at, piece, 4);
+        const __m512 c0 = _mm512_i32gather_ps(at, piece + 1, 4);
+        const __m512 c1 = _mm512_i32gather_ps(at, piece + 2, 4);
+        const __m512 c2 = _mm512_i32gather_ps(at, piece + 3, 4);
+        const __m512 c3 = _mm512_i32gather_ps(at, piece + 4, 4);
+        const __m512 d = _mm512_sub_ps(vx, base);
+        __m512 y = _mm512_add_ps(_mm512_add_ps(c0, _mm512_mul_ps(c1, d)),
+                                 _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_add_ps(c2, _mm512_mul_ps(c3, d))));
+        y = _mm512_mask_mov_ps(y, _mm512_cmp_ps_mask(vx, lastX, _CMP_GT_OQ), lastY);
+        y = _mm512_mask_mov_ps(firstY, _mm512_cmp_ps_mask(vx, firstX, _CMP_GE_OQ), y);
+        const __m512 upper = _mm512_min_ps(vhi, y);
+        y = _mm512_mask_mov_ps(upper, _mm512_cmp_ps_mask(y, vlo, _CMP_LT_OQ), vlo);
+        _mm512_storeu_ps(out + k, y);
+    }
+    return k;
+}
+
 // Whole groups of eight from the start; answers how many were done.
 [[gnu::target("avx2")]] int EvaluateEightAtOnce(const AFCEvalTable& e, float lo, float hi, const float* x,
                                                 float* out, int n) {
@@ -71,7 +191,16 @@ void AFCCtl::GetValues(TimeValue t, const float* x, float* out, int n) {
     const AFCEvalTable& e = eval_;
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && e.usePieces && e.steps <= 1) k += EvaluateEightAtOnce(e, ymin, ymax, x + k, out + k, n - k);
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512 && e.usePieces && 2 * e.numSegments <= kRegisterPieces && n - k >= 16) {
+        PieceLanes lanes;
+        FillPieceLanes(e, lanes);
+        k += EvaluateSixteenFromRegisters(e, lanes, ymin, ymax, x + k, out + k, n - k);
+    } else if (avx512 && e.usePieces && e.steps <= 1) {
+        k += EvaluateSixteenGathered(e, ymin, ymax, x + k, out + k, n - k);
+    } else if (avx2 && e.usePieces && e.steps <= 1) {
+        k += EvaluateEightAtOnce(e, ymin, ymax, x + k, out + k, n - k);
+    }
 #endif
     for (; k < n; ++k) out[k] = ClampToRange(EvaluatePrepared(e, x[k]), ymin, ymax);
 }
