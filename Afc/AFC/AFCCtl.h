@@ -55,6 +55,14 @@ struct AFCEvalSegment {
     float in;    // InAbs_{i+1}.y
     float y1;    // Y_{i+1}
 };
+// A cell of the evaluation grid, read in one eight-byte piece.
+struct AFCEvalCell {
+    // pieceEnds[first]: the one step most cells need, without waiting for
+    // first.
+    float split;
+    // The first piece whose end falls in this cell or later.
+    std::int32_t first;
+};
 struct AFCEvalTable {
     static constexpr int kMaxPieces = 2 * (AFC_MAX_KNOTS - 1);
     static constexpr int kMaxCells = 4096;
@@ -72,10 +80,7 @@ struct AFCEvalTable {
     // finds (the first X_{i+1} >= x).
     float pieceEnds[kMaxPieces] = {};
     AFCEvalPiece pieces[kMaxPieces] = {};
-    std::uint8_t cellFirst[kMaxCells] = {};
-    // pieceEnds[cellFirst[c]]: the one step most cells need, without waiting
-    // for cellFirst.
-    float cellSplit[kMaxCells] = {};
+    AFCEvalCell cells[kMaxCells] = {};
     // The segments as written, with their running maximum of X_{i+1}.
     float segmentEnds[AFC_MAX_KNOTS - 1] = {};
     AFCEvalSegment segments[AFC_MAX_KNOTS - 1] = {};
@@ -331,9 +336,10 @@ private:
         float f = (x - e.firstX) * e.cellScale;
         f = f < e.lastCell ? f : e.lastCell;
         const int c = int(f);
-        int i = e.cellFirst[c];
+        const AFCEvalCell& cell = e.cells[c];
+        int i = cell.first;
         if (e.steps <= 1)
-            i += e.cellSplit[c] < x; // the common case: one branch-free step
+            i += cell.split < x; // the common case: one branch-free step
         else
             for (int k = 0; k < e.steps; ++k) i += e.pieceEnds[i] < x;
         const AFCEvalPiece& p = e.pieces[i];

@@ -12,6 +12,7 @@
 //     eight x at once, the grid cell, its first piece and the piece's
 //     coefficients gathered.
 #include <cmath>
+#include <cstring>
 #include "AFC/AFCCtl.h"
 #if defined(__x86_64__)
 // GCC 12's AVX-512 headers trip its own maybe-uninitialized warning.
@@ -92,6 +93,68 @@ struct Row32 {
     return k;
 }
 
+// The split and first piece of sixteen cells, as two columns. Each cell is
+// one eight-byte read (this processor's gathers are slower than the loads).
+struct CellColumns {
+    __m512 split;
+    __m512i first;
+    [[gnu::target("avx512f")]] static __m128i Two(const AFCEvalCell* cells, int a, int b) {
+        long long second;
+        std::memcpy(&second, &cells[b], sizeof second);
+        return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&cells[a])), second, 1);
+    }
+    [[gnu::target("avx512f")]] static __m512i Eight(const AFCEvalCell* cells, const int* at) {
+        __m512i v = _mm512_castsi128_si512(Two(cells, at[0], at[1]));
+        v = _mm512_inserti32x4(v, Two(cells, at[2], at[3]), 1);
+        v = _mm512_inserti32x4(v, Two(cells, at[4], at[5]), 2);
+        return _mm512_inserti32x4(v, Two(cells, at[6], at[7]), 3);
+    }
+    [[gnu::target("avx512f")]] CellColumns(const AFCEvalCell* cells, __m512i index) {
+        alignas(64) int at[16];
+        _mm512_store_si512(at, index);
+        const __m512i lo = Eight(cells, at), hi = Eight(cells, at + 8);
+        split = _mm512_castsi512_ps(_mm512_permutex2var_epi32(
+            lo, _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0), hi));
+        first = _mm512_permutex2var_epi32(
+            lo, _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1), hi);
+    }
+};
+
+// The first five floats of sixteen pieces (base, c0 .. c3), one column per
+// float. Each piece's row is one 32-byte read and the rows are transposed:
+// fewer loads than gathering the five columns, which this processor's gathers
+// take an element at a time.
+struct PieceColumns {
+    __m512 column[5];
+    // Rows a and b side by side; a group of eight pairs rows j and j + 4, so
+    // that the 128-bit lanes come out of the transpose in order.
+    [[gnu::target("avx512f")]] static __m512 Pair(const AFCEvalPiece* pieces, int a, int b) {
+        const __m256d lo = _mm256_castps_pd(_mm256_load_ps(&pieces[a].base));
+        const __m256d hi = _mm256_castps_pd(_mm256_load_ps(&pieces[b].base));
+        return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1));
+    }
+    [[gnu::target("avx512f")]] PieceColumns(const AFCEvalPiece* pieces, __m512i index) {
+        alignas(64) int at[16];
+        _mm512_store_si512(at, index);
+        __m512 s[2][4];
+        for (int g = 0; g < 2; ++g) {
+            const int r = 8 * g;
+            const __m512 z0 = Pair(pieces, at[r], at[r + 4]), z1 = Pair(pieces, at[r + 1], at[r + 5]),
+                         z2 = Pair(pieces, at[r + 2], at[r + 6]), z3 = Pair(pieces, at[r + 3], at[r + 7]);
+            const __m512 t0 = _mm512_unpacklo_ps(z0, z1), t1 = _mm512_unpackhi_ps(z0, z1);
+            const __m512 t2 = _mm512_unpacklo_ps(z2, z3), t3 = _mm512_unpackhi_ps(z2, z3);
+            // Per 128-bit lane, four rows of float 0 (and 4), 1, 2 and 3.
+            s[g][0] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+            s[g][1] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+            s[g][2] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+            s[g][3] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        for (int f = 0; f < 4; ++f)
+            column[f] = _mm512_shuffle_f32x4(s[0][f], s[1][f], _MM_SHUFFLE(2, 0, 2, 0));
+        column[4] = _mm512_shuffle_f32x4(s[0][0], s[1][0], _MM_SHUFFLE(3, 1, 3, 1));
+    }
+};
+
 // Whole groups of sixteen from the start, gathering from the grid; answers how
 // many were done.
 [[gnu::target("avx512f")]] int EvaluateSixteenGathered(const AFCEvalTable& e, float lo, float hi,
@@ -100,10 +163,6 @@ struct Row32 {
     const __m512 firstY = _mm512_set1_ps(e.firstY), lastY = _mm512_set1_ps(e.lastY);
     const __m512 scale = _mm512_set1_ps(e.cellScale), lastCell = _mm512_set1_ps(e.lastCell);
     const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi), zero = _mm512_setzero_ps();
-    const __m512i lowByte = _mm512_set1_epi32(0xFF);
-    // As in the eight-lane form below: cellFirst read four bytes at a time.
-    const int* cellWords = reinterpret_cast<const int*>(e.cellFirst);
-    const float* piece = &e.pieces[0].base;
     int k = 0;
     for (; k + 16 <= n; k += 16) {
         const __m512 vx = _mm512_loadu_ps(x + k);
@@ -111,16 +170,13 @@ struct Row32 {
         f = _mm512_min_ps(f, lastCell);
         f = _mm512_max_ps(f, zero);
         const __m512i c = _mm512_cvttps_epi32(f);
-        const __m512i first = _mm512_and_si512(_mm512_i32gather_epi32(c, cellWords, 1), lowByte);
-        const __m512 split = _mm512_i32gather_ps(c, e.cellSplit, 4);
-        const __m512i i = _mm512_mask_add_epi32(first, _mm512_cmp_ps_mask(split, vx, _CMP_LT_OQ), first,
-                                                _mm512_set1_epi32(1));
-        const __m512i at = _mm512_slli_epi32(i, 3); // eight floats per piece
-        const __m512 base = _mm512_i32gather_ps(at, piece, 4);
-        const __m512 c0 = _mm512_i32gather_ps(at, piece + 1, 4);
-        const __m512 c1 = _mm512_i32gather_ps(at, piece + 2, 4);
-        const __m512 c2 = _mm512_i32gather_ps(at, piece + 3, 4);
-        const __m512 c3 = _mm512_i32gather_ps(at, piece + 4, 4);
+        // The cell's split and first piece, then the piece's floats, two at a time.
+        const CellColumns cell(e.cells, c);
+        const __m512i i = _mm512_mask_add_epi32(cell.first, _mm512_cmp_ps_mask(cell.split, vx, _CMP_LT_OQ),
+                                                cell.first, _mm512_set1_epi32(1));
+        const PieceColumns p(e.pieces, i);
+        const __m512 base = p.column[0], c0 = p.column[1], c1 = p.column[2], c2 = p.column[3],
+                     c3 = p.column[4];
         const __m512 d = _mm512_sub_ps(vx, base);
         __m512 y = _mm512_add_ps(_mm512_add_ps(c0, _mm512_mul_ps(c1, d)),
                                  _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_add_ps(c2, _mm512_mul_ps(c3, d))));
@@ -140,10 +196,8 @@ struct Row32 {
     const __m256 firstY = _mm256_set1_ps(e.firstY), lastY = _mm256_set1_ps(e.lastY);
     const __m256 scale = _mm256_set1_ps(e.cellScale), lastCell = _mm256_set1_ps(e.lastCell);
     const __m256 vlo = _mm256_set1_ps(lo), vhi = _mm256_set1_ps(hi), zero = _mm256_setzero_ps();
-    const __m256i lowByte = _mm256_set1_epi32(0xFF);
-    // cellFirst is read four bytes at a time, the low one kept; the last
-    // cell's read ends inside cellSplit, which follows it.
-    const int* cellWords = reinterpret_cast<const int*>(e.cellFirst);
+    const float* split = &e.cells[0].split;
+    const int* cellFirst = &e.cells[0].first;
     const float* piece = &e.pieces[0].base;
     int k = 0;
     for (; k + 8 <= n; k += 8) {
@@ -154,10 +208,11 @@ struct Row32 {
         f = _mm256_min_ps(f, lastCell); // f < lastCell ? f : lastCell
         f = _mm256_max_ps(f, zero);
         const __m256i c = _mm256_cvttps_epi32(f);
-        const __m256i first = _mm256_and_si256(_mm256_i32gather_epi32(cellWords, c, 1), lowByte);
-        const __m256 split = _mm256_i32gather_ps(e.cellSplit, c, 4);
+        const __m256i at2 = _mm256_slli_epi32(c, 1); // two words per cell
+        const __m256i first = _mm256_i32gather_epi32(cellFirst, at2, 4);
         // A true compare is -1: subtracting it takes the one step.
-        const __m256i i = _mm256_sub_epi32(first, _mm256_castps_si256(_mm256_cmp_ps(split, vx, _CMP_LT_OQ)));
+        const __m256i i = _mm256_sub_epi32(
+            first, _mm256_castps_si256(_mm256_cmp_ps(_mm256_i32gather_ps(split, at2, 4), vx, _CMP_LT_OQ)));
         const __m256i at = _mm256_slli_epi32(i, 3); // eight floats per piece
         const __m256 base = _mm256_i32gather_ps(piece, at, 4);
         const __m256 c0 = _mm256_i32gather_ps(piece + 1, at, 4);
