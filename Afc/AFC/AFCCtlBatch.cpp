@@ -197,7 +197,7 @@ struct PieceColumns {
     const __m256 scale = _mm256_set1_ps(e.cellScale), lastCell = _mm256_set1_ps(e.lastCell);
     const __m256 vlo = _mm256_set1_ps(lo), vhi = _mm256_set1_ps(hi), zero = _mm256_setzero_ps();
     const float* split = &e.cells[0].split;
-    const int* cellFirst = &e.cells[0].first;
+    const int* cellFirst = reinterpret_cast<const int*>(&e.cells[0].first);
     const float* piece = &e.pieces[0].base;
     int k = 0;
     for (; k + 8 <= n; k += 8) {
@@ -251,9 +251,9 @@ void AFCCtl::GetValues(TimeValue t, const float* x, float* out, int n) {
         PieceLanes lanes;
         FillPieceLanes(e, lanes);
         k += EvaluateSixteenFromRegisters(e, lanes, ymin, ymax, x + k, out + k, n - k);
-    } else if (avx512 && e.usePieces && e.steps <= 1) {
+    } else if (avx512 && e.oneStep) {
         k += EvaluateSixteenGathered(e, ymin, ymax, x + k, out + k, n - k);
-    } else if (avx2 && e.usePieces && e.steps <= 1) {
+    } else if (avx2 && e.oneStep) {
         k += EvaluateEightAtOnce(e, ymin, ymax, x + k, out + k, n - k);
     }
 #endif

@@ -265,7 +265,7 @@ void AFCCtl::PrepareEvaluation() {
         int i = 0, prev = 0, steps = 0;
         for (int c = 0; c < cells; ++c) {
             while (i < lastPiece && CellOf(e.pieceEnds[i], e.firstX, e.cellScale, e.lastCell) < c) ++i;
-            e.cells[c] = {e.pieceEnds[i], i};
+            e.cells[c] = {e.pieceEnds[i], std::uint32_t(i)};
             steps = std::max(steps, i - prev);
             prev = i;
         }
@@ -273,7 +273,15 @@ void AFCCtl::PrepareEvaluation() {
         if (e.steps <= 1 || cells >= AFCEvalTable::kMaxCells) break;
         cells *= 2;
     }
+    e.oneStep = e.usePieces && e.steps <= 1;
     evalReady_ = true;
+}
+
+float AFCCtl::EvaluateManySteps(const AFCEvalTable& e, float x) {
+    if (!e.usePieces) return EvaluateSegments(e, x);
+    unsigned i = e.cells[CellIndex(e, x)].first;
+    for (int k = 0; k < e.steps; ++k) i += unsigned(e.pieceEnds[i] < x);
+    return PieceValue(e.pieces[i], x);
 }
 
 float AFCCtl::EvaluateSegments(const AFCEvalTable& e, float x) {
