@@ -8,9 +8,11 @@
 //     whole table in registers. x's piece is the number of piece ends below
 //     x (the ends are a running maximum), found by a binary search of lane
 //     permutes; the coefficients are permuted out too, so nothing is gathered.
-//   - AVX-512 or AVX2, a larger curve on the common one-step path: sixteen or
-//     eight x at once, the grid cell, its first piece and the piece's
-//     coefficients gathered.
+//   - AVX-512, a larger curve on the common one-step path: sixteen x at once,
+//     the grid cell and then the piece read as one row each per x (eight and
+//     32 bytes) and transposed into lanes. This processor family's gathers
+//     fetch one element at a time and cost more than the row reads.
+//   - AVX2, the same path eight x at once with gathers.
 #include <cmath>
 #include <cstring>
 #include "AFC/AFCCtl.h"
