@@ -25,6 +25,8 @@
 namespace {
 // Stretches the registers hold: two 16-lane halves per value.
 constexpr int kLanes = 32;
+// Positions from which laying the table out in lanes pays.
+constexpr int kLaidOutFrom = 64;
 // Up to this many breaks, a position's stretch is counted break by break.
 constexpr int kFewBreaks = 16;
 
@@ -195,7 +197,9 @@ void GradCtl::GetValues(TimeValue t, const float* x, Color* out, int n) {
     const int tcb = mode == GRAD_TCB;
 #if defined(__x86_64__)
     static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512 && segs_.size() <= size_t(kLanes) && n - k >= 16) {
+    // Laying out the lanes costs about what the plain loop takes for a few
+    // dozen positions: short arrays stay on the plain loop.
+    if (avx512 && segs_.size() <= size_t(kLanes) && n - k >= kLaidOutFrom) {
         StretchLanes lanes{};
         const int m = int(breaks_.size());
         lanes.count = m;
