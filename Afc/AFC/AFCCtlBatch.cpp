@@ -157,10 +157,10 @@ struct PieceColumns {
     }
 };
 
-// Whole groups of sixteen from the start, gathering from the grid; answers how
-// many were done.
-[[gnu::target("avx512f")]] int EvaluateSixteenGathered(const AFCEvalTable& e, float lo, float hi,
-                                                       const float* x, float* out, int n) {
+// Whole groups of sixteen from the start, reading the grid and the pieces row
+// by row; answers how many were done.
+[[gnu::target("avx512f")]] int EvaluateSixteenByRows(const AFCEvalTable& e, float lo, float hi,
+                                                     const float* x, float* out, int n) {
     const __m512 firstX = _mm512_set1_ps(e.firstX), lastX = _mm512_set1_ps(e.lastX);
     const __m512 firstY = _mm512_set1_ps(e.firstY), lastY = _mm512_set1_ps(e.lastY);
     const __m512 scale = _mm512_set1_ps(e.cellScale), lastCell = _mm512_set1_ps(e.lastCell);
@@ -254,7 +254,7 @@ void AFCCtl::GetValues(TimeValue t, const float* x, float* out, int n) {
         FillPieceLanes(e, lanes);
         k += EvaluateSixteenFromRegisters(e, lanes, ymin, ymax, x + k, out + k, n - k);
     } else if (avx512 && e.oneStep) {
-        k += EvaluateSixteenGathered(e, ymin, ymax, x + k, out + k, n - k);
+        k += EvaluateSixteenByRows(e, ymin, ymax, x + k, out + k, n - k);
     } else if (avx2 && e.oneStep) {
         k += EvaluateEightAtOnce(e, ymin, ymax, x + k, out + k, n - k);
     }
