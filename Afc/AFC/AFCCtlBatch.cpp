@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include "AFC/AFCCtl.h"
+#include "Common/BatchPaths.h"
 #if defined(__x86_64__)
 // GCC 12's AVX-512 headers trip its own maybe-uninitialized warning.
 #pragma GCC diagnostic push
@@ -247,8 +248,7 @@ void AFCCtl::GetValues(TimeValue t, const float* x, float* out, int n) {
     }
     const AFCEvalTable& e = eval_;
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    const bool avx512 = BatchMayUseAvx512(), avx2 = BatchMayUseAvx2();
     if (avx512 && e.usePieces && 2 * e.numSegments <= kRegisterPieces && n - k >= 16) {
         PieceLanes lanes;
         FillPieceLanes(e, lanes);

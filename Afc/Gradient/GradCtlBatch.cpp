@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "Common/BatchPaths.h"
 #include "Gradient/GradCtl.h"
 #if defined(__x86_64__)
 // GCC 12's AVX-512 headers trip its own maybe-uninitialized warning.
@@ -196,7 +197,7 @@ void GradCtl::GetValues(TimeValue t, const float* x, Color* out, int n) {
     }
     const int tcb = mode == GRAD_TCB;
 #if defined(__x86_64__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    const bool avx512 = BatchMayUseAvx512();
     // Laying out the lanes costs about what the plain loop takes for a few
     // dozen positions: short arrays stay on the plain loop.
     if (avx512 && segs_.size() <= size_t(kLanes) && n - k >= kLaidOutFrom) {
