@@ -111,6 +111,37 @@ TEST(AFCCtlBatch, AnswersTheSingleCallBitForBit) {
     }
 }
 
+// The clamp's fast form for limits in order against the clamp as written, at
+// the limits where the forms could part: equal, signed zeros, NaN, crossed,
+// infinite. The curve's values cross zero and touch signed zeros at knots.
+TEST(AFCCtlBatch, ClampMatchesAsWrittenAtEveryKindOfLimits) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float lo, hi;
+    } limits[] = {{0.5f, 0.5f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {0.0f, 0.0f}, {nan, 0.5f},
+                  {-0.5f, nan}, {0.3f, -0.3f}, {-inf, inf},   {inf, -inf},  {-0.2f, 0.6f}};
+    Holder<AFCCtl> h(new AFCCtl(0.0f, 1.0f, -1.0f, 1.0f));
+    AFCCtl* c = h.target;
+    c->SetMode(1);
+    c->AddKnot(0.25f, -0.0f);
+    c->AddKnot(0.5f, 0.0f);
+    c->AddKnot(0.75f, -0.8f);
+    std::mt19937 rng(7);
+    const std::vector<float> x = Probes(rng, c, 301);
+    std::vector<float> out(x.size());
+    for (const auto& l : limits) {
+        c->ymin = l.lo;
+        c->ymax = l.hi;
+        c->GetValues(0, x.data(), out.data(), int(x.size()));
+        for (size_t i = 0; i < x.size(); ++i) {
+            const float single = c->GetValue(0, x[i]);
+            ASSERT_EQ(Bits(single), Bits(ClampAsWritten(c->GetValueNoClamp(0, x[i]), l.lo, l.hi)))
+                << "limits " << l.lo << " " << l.hi << " x " << x[i];
+            ASSERT_EQ(Bits(out[i]), Bits(single)) << "limits " << l.lo << " " << l.hi << " x " << x[i];
+        }
+    }
+}
+
 TEST(AFCCtlBatch, DisabledNewTimeAndEmptyArrays) {
     Holder<AFCCtl> h(new AFCCtl(0.0f, 1.0f, 0.0f, 1.0f));
     AFCCtl* c = h.target;

@@ -55,6 +55,14 @@ struct AFCEvalSegment {
     float in;    // InAbs_{i+1}.y
     float y1;    // Y_{i+1}
 };
+// A cell of the evaluation grid, read in one eight-byte piece.
+struct AFCEvalCell {
+    // pieceEnds[first]: the one step most cells need, without waiting for
+    // first.
+    float split;
+    // The first piece whose end falls in this cell or later.
+    std::uint32_t first;
+};
 struct AFCEvalTable {
     static constexpr int kMaxPieces = 2 * (AFC_MAX_KNOTS - 1);
     static constexpr int kMaxCells = 4096;
@@ -66,16 +74,15 @@ struct AFCEvalTable {
     // False when a piece would not be finite (knots closer than float
     // resolution, values out of range): the Bernstein form is used then.
     bool usePieces = false;
+    // usePieces and steps <= 1: the common path, tested once.
+    bool oneStep = false;
     int numSegments = 0;
     // Running maximum of the pieces' right ends, the last one +inf: x's piece
     // is the first whose end is >= x, inside the segment the textbook search
     // finds (the first X_{i+1} >= x).
     float pieceEnds[kMaxPieces] = {};
     AFCEvalPiece pieces[kMaxPieces] = {};
-    std::uint8_t cellFirst[kMaxCells] = {};
-    // pieceEnds[cellFirst[c]]: the one step most cells need, without waiting
-    // for cellFirst.
-    float cellSplit[kMaxCells] = {};
+    AFCEvalCell cells[kMaxCells] = {};
     // The segments as written, with their running maximum of X_{i+1}.
     float segmentEnds[AFC_MAX_KNOTS - 1] = {};
     AFCEvalSegment segments[AFC_MAX_KNOTS - 1] = {};
@@ -309,9 +316,20 @@ private:
     // the clamp at random x.
 #if defined(__SSE2__)
     static float ClampToRange(float y, float lo, float hi) {
-        const __m128 vy = _mm_set_ss(y), vlo = _mm_set_ss(lo);
+        // Limits in order (the usual case, and the same for every x): then
+        // the answer is lo only where lo > the upper clamp, and NaN stays, so
+        // it is minss then maxss. Written as plain selects, which GCC turns
+        // into those two instructions without moving y through the integer
+        // registers as _mm_set_ss does.
+        if (lo <= hi) {
+            const float upper = hi < y ? hi : y;
+            return lo > upper ? lo : upper;
+        }
+        // Only lane 0 matters: broadcasting fills the others without a trip
+        // through the integer registers that zeroing them would cost.
+        const __m128 vy = _mm_set1_ps(y), vlo = _mm_set1_ps(lo);
         // minss answers its second operand unless the first is less: y > hi ? hi : y.
-        const __m128 upper = _mm_min_ss(_mm_set_ss(hi), vy);
+        const __m128 upper = _mm_min_ss(_mm_set1_ps(hi), vy);
         const __m128 below = _mm_cmplt_ss(vy, vlo);
         return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(below, vlo), _mm_andnot_ps(below, upper)));
     }
@@ -326,22 +344,28 @@ private:
         // Written so that NaN takes this branch too: the first knot's value.
         if (!(x >= e.firstX)) return e.firstY;
         if (x > e.lastX) return e.lastY;
-        if (!e.usePieces) return EvaluateSegments(e, x);
+        if (!e.oneStep) return EvaluateManySteps(e, x);
         // firstX <= x <= lastX here: only the upper clamp is needed.
+        const AFCEvalCell& cell = e.cells[CellIndex(e, x)];
+        // The common case: one branch-free step. Unsigned, as indices need no
+        // sign extension.
+        const unsigned i = cell.first + unsigned(cell.split < x);
+        return PieceValue(e.pieces[i], x);
+    }
+    static std::size_t CellIndex(const AFCEvalTable& e, float x) {
         float f = (x - e.firstX) * e.cellScale;
         f = f < e.lastCell ? f : e.lastCell;
-        const int c = int(f);
-        int i = e.cellFirst[c];
-        if (e.steps <= 1)
-            i += e.cellSplit[c] < x; // the common case: one branch-free step
-        else
-            for (int k = 0; k < e.steps; ++k) i += e.pieceEnds[i] < x;
-        const AFCEvalPiece& p = e.pieces[i];
+        return std::size_t(std::int64_t(f)); // f >= 0: one conversion instruction
+    }
+    static float PieceValue(const AFCEvalPiece& p, float x) {
         const float d = x - p.base;
         return (p.c0 + p.c1 * d) + d * d * (p.c2 + p.c3 * d);
     }
     // The Bernstein form as written, after a linear search.
     static float EvaluateSegments(const AFCEvalTable& e, float x);
+    // EvaluatePrepared off the common path: the pieces with several steps
+    // per cell, or the Bernstein form; firstX <= x <= lastX.
+    static float EvaluateManySteps(const AFCEvalTable& e, float x);
     AFCEvalTable eval_;
     // False until a complete refresh filled eval_.
     bool evalReady_ = false;

@@ -2,17 +2,196 @@
 //
 // The answers are GetValue's bit for bit: the same prepared table, the same
 // float operations in the same order (this file is built without contraction
-// into fused multiply-adds, see batch.cmake). Where the processor has AVX2
-// and the table takes the common one-step path, eight x go at once: the grid
-// cell, its first piece and the piece's coefficients are gathered, and the
-// domain ends and the clamp become lane selections.
+// into fused multiply-adds, see batch.cmake). Vectorised where the processor
+// allows, the domain ends and the clamp becoming lane selections:
+//   - AVX-512, a curve of at most 32 pieces (17 knots): sixteen x at once, the
+//     whole table in registers. x's piece is the number of piece ends below
+//     x (the ends are a running maximum), found by a binary search of lane
+//     permutes; the coefficients are permuted out too, so nothing is gathered.
+//   - AVX-512, a larger curve on the common one-step path: sixteen x at once,
+//     the grid cell and then the piece read as one row each per x (eight and
+//     32 bytes) and transposed into lanes. This processor family's gathers
+//     fetch one element at a time and cost more than the row reads.
+//   - AVX2, the same path eight x at once with gathers.
+#include <cmath>
+#include <cstring>
 #include "AFC/AFCCtl.h"
+#include "Common/BatchPaths.h"
 #if defined(__x86_64__)
+// GCC 12's AVX-512 headers trip its own maybe-uninitialized warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #if defined(__x86_64__)
 namespace {
+// Pieces the registers hold: two 16-lane halves per coefficient.
+constexpr int kRegisterPieces = 32;
+
+// The table's pieces as rows of 32 lanes: piece ends (+inf past the last
+// piece), bases and the four coefficients (0 past the last piece).
+struct PieceLanes {
+    alignas(64) float ends[kRegisterPieces];
+    alignas(64) float base[kRegisterPieces];
+    alignas(64) float c[4][kRegisterPieces];
+};
+
+void FillPieceLanes(const AFCEvalTable& e, PieceLanes& lanes) {
+    const int pieces = 2 * e.numSegments;
+    for (int i = 0; i < kRegisterPieces; ++i) {
+        const bool used = i < pieces;
+        lanes.ends[i] = used ? e.pieceEnds[i] : INFINITY;
+        lanes.base[i] = used ? e.pieces[i].base : 0.0f;
+        lanes.c[0][i] = used ? e.pieces[i].c0 : 0.0f;
+        lanes.c[1][i] = used ? e.pieces[i].c1 : 0.0f;
+        lanes.c[2][i] = used ? e.pieces[i].c2 : 0.0f;
+        lanes.c[3][i] = used ? e.pieces[i].c3 : 0.0f;
+    }
+}
+
+// A 32-lane row as two registers, read at sixteen indices.
+struct Row32 {
+    __m512 lo, hi;
+    [[gnu::target("avx512f")]] explicit Row32(const float* row)
+        : lo(_mm512_load_ps(row)), hi(_mm512_load_ps(row + 16)) {}
+    [[gnu::target("avx512f")]] __m512 At(__m512i i) const { return _mm512_permutex2var_ps(lo, i, hi); }
+};
+
+// Whole groups of sixteen from the start, the table in registers; answers how
+// many were done.
+[[gnu::target("avx512f")]] int EvaluateSixteenFromRegisters(const AFCEvalTable& e, const PieceLanes& lanes,
+                                                            float lo, float hi, const float* x, float* out,
+                                                            int n) {
+    const __m512 firstX = _mm512_set1_ps(e.firstX), lastX = _mm512_set1_ps(e.lastX);
+    const __m512 firstY = _mm512_set1_ps(e.firstY), lastY = _mm512_set1_ps(e.lastY);
+    const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi);
+    const Row32 ends(lanes.ends), base(lanes.base), c0(lanes.c[0]), c1(lanes.c[1]), c2(lanes.c[2]),
+        c3(lanes.c[3]);
+    const __m512 middleEnd = _mm512_set1_ps(lanes.ends[15]);
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m512 vx = _mm512_loadu_ps(x + k);
+        // The ends below x, counted by halving: the first half needs no permute.
+        __m512i i =
+            _mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(middleEnd, vx, _CMP_LT_OQ), _mm512_set1_epi32(16));
+        for (int step = 8; step >= 1; step /= 2) {
+            const __m512 probe = ends.At(_mm512_add_epi32(i, _mm512_set1_epi32(step - 1)));
+            i = _mm512_mask_add_epi32(i, _mm512_cmp_ps_mask(probe, vx, _CMP_LT_OQ), i,
+                                      _mm512_set1_epi32(step));
+        }
+        const __m512 d = _mm512_sub_ps(vx, base.At(i));
+        __m512 y = _mm512_add_ps(
+            _mm512_add_ps(c0.At(i), _mm512_mul_ps(c1.At(i), d)),
+            _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_add_ps(c2.At(i), _mm512_mul_ps(c3.At(i), d))));
+        // Beyond the last knot, then below the first or NaN (which wins).
+        y = _mm512_mask_mov_ps(y, _mm512_cmp_ps_mask(vx, lastX, _CMP_GT_OQ), lastY);
+        y = _mm512_mask_mov_ps(firstY, _mm512_cmp_ps_mask(vx, firstX, _CMP_GE_OQ), y);
+        // ClampToRange: y < lo ? lo : (y > hi ? hi : y).
+        const __m512 upper = _mm512_min_ps(vhi, y);
+        y = _mm512_mask_mov_ps(upper, _mm512_cmp_ps_mask(y, vlo, _CMP_LT_OQ), vlo);
+        _mm512_storeu_ps(out + k, y);
+    }
+    return k;
+}
+
+// The split and first piece of sixteen cells, as two columns. Each cell is
+// one eight-byte read (this processor's gathers are slower than the loads).
+struct CellColumns {
+    __m512 split;
+    __m512i first;
+    [[gnu::target("avx512f")]] static __m128i Two(const AFCEvalCell* cells, int a, int b) {
+        long long second;
+        std::memcpy(&second, &cells[b], sizeof second);
+        return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&cells[a])), second, 1);
+    }
+    [[gnu::target("avx512f")]] static __m512i Eight(const AFCEvalCell* cells, const int* at) {
+        __m512i v = _mm512_castsi128_si512(Two(cells, at[0], at[1]));
+        v = _mm512_inserti32x4(v, Two(cells, at[2], at[3]), 1);
+        v = _mm512_inserti32x4(v, Two(cells, at[4], at[5]), 2);
+        return _mm512_inserti32x4(v, Two(cells, at[6], at[7]), 3);
+    }
+    [[gnu::target("avx512f")]] CellColumns(const AFCEvalCell* cells, __m512i index) {
+        alignas(64) int at[16];
+        _mm512_store_si512(at, index);
+        const __m512i lo = Eight(cells, at), hi = Eight(cells, at + 8);
+        split = _mm512_castsi512_ps(_mm512_permutex2var_epi32(
+            lo, _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0), hi));
+        first = _mm512_permutex2var_epi32(
+            lo, _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1), hi);
+    }
+};
+
+// The first five floats of sixteen pieces (base, c0 .. c3), one column per
+// float. Each piece's row is one 32-byte read and the rows are transposed:
+// fewer loads than gathering the five columns, which this processor's gathers
+// take an element at a time.
+struct PieceColumns {
+    __m512 column[5];
+    // Rows a and b side by side; a group of eight pairs rows j and j + 4, so
+    // that the 128-bit lanes come out of the transpose in order.
+    [[gnu::target("avx512f")]] static __m512 Pair(const AFCEvalPiece* pieces, int a, int b) {
+        const __m256d lo = _mm256_castps_pd(_mm256_load_ps(&pieces[a].base));
+        const __m256d hi = _mm256_castps_pd(_mm256_load_ps(&pieces[b].base));
+        return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1));
+    }
+    [[gnu::target("avx512f")]] PieceColumns(const AFCEvalPiece* pieces, __m512i index) {
+        alignas(64) int at[16];
+        _mm512_store_si512(at, index);
+        __m512 s[2][4];
+        for (int g = 0; g < 2; ++g) {
+            const int r = 8 * g;
+            const __m512 z0 = Pair(pieces, at[r], at[r + 4]), z1 = Pair(pieces, at[r + 1], at[r + 5]),
+                         z2 = Pair(pieces, at[r + 2], at[r + 6]), z3 = Pair(pieces, at[r + 3], at[r + 7]);
+            const __m512 t0 = _mm512_unpacklo_ps(z0, z1), t1 = _mm512_unpackhi_ps(z0, z1);
+            const __m512 t2 = _mm512_unpacklo_ps(z2, z3), t3 = _mm512_unpackhi_ps(z2, z3);
+            // Per 128-bit lane, four rows of float 0 (and 4), 1, 2 and 3.
+            s[g][0] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+            s[g][1] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+            s[g][2] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+            s[g][3] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        for (int f = 0; f < 4; ++f)
+            column[f] = _mm512_shuffle_f32x4(s[0][f], s[1][f], _MM_SHUFFLE(2, 0, 2, 0));
+        column[4] = _mm512_shuffle_f32x4(s[0][0], s[1][0], _MM_SHUFFLE(3, 1, 3, 1));
+    }
+};
+
+// Whole groups of sixteen from the start, reading the grid and the pieces row
+// by row; answers how many were done.
+[[gnu::target("avx512f")]] int EvaluateSixteenByRows(const AFCEvalTable& e, float lo, float hi,
+                                                     const float* x, float* out, int n) {
+    const __m512 firstX = _mm512_set1_ps(e.firstX), lastX = _mm512_set1_ps(e.lastX);
+    const __m512 firstY = _mm512_set1_ps(e.firstY), lastY = _mm512_set1_ps(e.lastY);
+    const __m512 scale = _mm512_set1_ps(e.cellScale), lastCell = _mm512_set1_ps(e.lastCell);
+    const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi), zero = _mm512_setzero_ps();
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m512 vx = _mm512_loadu_ps(x + k);
+        __m512 f = _mm512_mul_ps(_mm512_sub_ps(vx, firstX), scale);
+        f = _mm512_min_ps(f, lastCell);
+        f = _mm512_max_ps(f, zero);
+        const __m512i c = _mm512_cvttps_epi32(f);
+        // The cell's split and first piece, then the piece's floats, two at a time.
+        const CellColumns cell(e.cells, c);
+        const __m512i i = _mm512_mask_add_epi32(cell.first, _mm512_cmp_ps_mask(cell.split, vx, _CMP_LT_OQ),
+                                                cell.first, _mm512_set1_epi32(1));
+        const PieceColumns p(e.pieces, i);
+        const __m512 base = p.column[0], c0 = p.column[1], c1 = p.column[2], c2 = p.column[3],
+                     c3 = p.column[4];
+        const __m512 d = _mm512_sub_ps(vx, base);
+        __m512 y = _mm512_add_ps(_mm512_add_ps(c0, _mm512_mul_ps(c1, d)),
+                                 _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_add_ps(c2, _mm512_mul_ps(c3, d))));
+        y = _mm512_mask_mov_ps(y, _mm512_cmp_ps_mask(vx, lastX, _CMP_GT_OQ), lastY);
+        y = _mm512_mask_mov_ps(firstY, _mm512_cmp_ps_mask(vx, firstX, _CMP_GE_OQ), y);
+        const __m512 upper = _mm512_min_ps(vhi, y);
+        y = _mm512_mask_mov_ps(upper, _mm512_cmp_ps_mask(y, vlo, _CMP_LT_OQ), vlo);
+        _mm512_storeu_ps(out + k, y);
+    }
+    return k;
+}
+
 // Whole groups of eight from the start; answers how many were done.
 [[gnu::target("avx2")]] int EvaluateEightAtOnce(const AFCEvalTable& e, float lo, float hi, const float* x,
                                                 float* out, int n) {
@@ -20,10 +199,8 @@ namespace {
     const __m256 firstY = _mm256_set1_ps(e.firstY), lastY = _mm256_set1_ps(e.lastY);
     const __m256 scale = _mm256_set1_ps(e.cellScale), lastCell = _mm256_set1_ps(e.lastCell);
     const __m256 vlo = _mm256_set1_ps(lo), vhi = _mm256_set1_ps(hi), zero = _mm256_setzero_ps();
-    const __m256i lowByte = _mm256_set1_epi32(0xFF);
-    // cellFirst is read four bytes at a time, the low one kept; the last
-    // cell's read ends inside cellSplit, which follows it.
-    const int* cellWords = reinterpret_cast<const int*>(e.cellFirst);
+    const float* split = &e.cells[0].split;
+    const int* cellFirst = reinterpret_cast<const int*>(&e.cells[0].first);
     const float* piece = &e.pieces[0].base;
     int k = 0;
     for (; k + 8 <= n; k += 8) {
@@ -34,10 +211,11 @@ namespace {
         f = _mm256_min_ps(f, lastCell); // f < lastCell ? f : lastCell
         f = _mm256_max_ps(f, zero);
         const __m256i c = _mm256_cvttps_epi32(f);
-        const __m256i first = _mm256_and_si256(_mm256_i32gather_epi32(cellWords, c, 1), lowByte);
-        const __m256 split = _mm256_i32gather_ps(e.cellSplit, c, 4);
+        const __m256i at2 = _mm256_slli_epi32(c, 1); // two words per cell
+        const __m256i first = _mm256_i32gather_epi32(cellFirst, at2, 4);
         // A true compare is -1: subtracting it takes the one step.
-        const __m256i i = _mm256_sub_epi32(first, _mm256_castps_si256(_mm256_cmp_ps(split, vx, _CMP_LT_OQ)));
+        const __m256i i = _mm256_sub_epi32(
+            first, _mm256_castps_si256(_mm256_cmp_ps(_mm256_i32gather_ps(split, at2, 4), vx, _CMP_LT_OQ)));
         const __m256i at = _mm256_slli_epi32(i, 3); // eight floats per piece
         const __m256 base = _mm256_i32gather_ps(piece, at, 4);
         const __m256 c0 = _mm256_i32gather_ps(piece + 1, at, 4);
@@ -70,8 +248,16 @@ void AFCCtl::GetValues(TimeValue t, const float* x, float* out, int n) {
     }
     const AFCEvalTable& e = eval_;
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && e.usePieces && e.steps <= 1) k += EvaluateEightAtOnce(e, ymin, ymax, x + k, out + k, n - k);
+    const bool avx512 = BatchMayUseAvx512(), avx2 = BatchMayUseAvx2();
+    if (avx512 && e.usePieces && 2 * e.numSegments <= kRegisterPieces && n - k >= 16) {
+        PieceLanes lanes;
+        FillPieceLanes(e, lanes);
+        k += EvaluateSixteenFromRegisters(e, lanes, ymin, ymax, x + k, out + k, n - k);
+    } else if (avx512 && e.oneStep) {
+        k += EvaluateSixteenByRows(e, ymin, ymax, x + k, out + k, n - k);
+    } else if (avx2 && e.oneStep) {
+        k += EvaluateEightAtOnce(e, ymin, ymax, x + k, out + k, n - k);
+    }
 #endif
     for (; k < n; ++k) out[k] = ClampToRange(EvaluatePrepared(e, x[k]), ymin, ymax);
 }

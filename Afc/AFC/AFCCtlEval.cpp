@@ -259,14 +259,13 @@ void AFCCtl::PrepareEvaluation() {
         const float scale = float(cells) / span;
         e.cellScale = span > 0.0f && std::isfinite(scale) ? scale : 0.0f;
         e.lastCell = float(cells - 1);
-        // cellFirst[c]: first piece whose end falls in cell c or later, a
+        // cells[c].first: first piece whose end falls in cell c or later, a
         // lower bound for every x of the cell; the next cell's first entry is
         // an upper bound, so their difference bounds the steps.
         int i = 0, prev = 0, steps = 0;
         for (int c = 0; c < cells; ++c) {
             while (i < lastPiece && CellOf(e.pieceEnds[i], e.firstX, e.cellScale, e.lastCell) < c) ++i;
-            e.cellFirst[c] = std::uint8_t(i);
-            e.cellSplit[c] = e.pieceEnds[i];
+            e.cells[c] = {e.pieceEnds[i], std::uint32_t(i)};
             steps = std::max(steps, i - prev);
             prev = i;
         }
@@ -274,7 +273,15 @@ void AFCCtl::PrepareEvaluation() {
         if (e.steps <= 1 || cells >= AFCEvalTable::kMaxCells) break;
         cells *= 2;
     }
+    e.oneStep = e.usePieces && e.steps <= 1;
     evalReady_ = true;
+}
+
+float AFCCtl::EvaluateManySteps(const AFCEvalTable& e, float x) {
+    if (!e.usePieces) return EvaluateSegments(e, x);
+    unsigned i = e.cells[CellIndex(e, x)].first;
+    for (int k = 0; k < e.steps; ++k) i += unsigned(e.pieceEnds[i] < x);
+    return PieceValue(e.pieces[i], x);
 }
 
 float AFCCtl::EvaluateSegments(const AFCEvalTable& e, float x) {
