@@ -147,6 +147,30 @@ template <bool kInverse>
     Butterfly<kInverse>(b1, b2, d1, d2, s1, s2);
 }
 
+// FourPoint of the first two stages, whose twiddles are 1, 1 and -i (i for
+// the inverse): additions only, the products by 1 and +-i being exact.
+template <bool kInverse>
+[[gnu::always_inline]] inline void FirstFourPoint(float& a1, float& a2, float& b1, float& b2, float& c1,
+                                                  float& c2, float& d1, float& d2) {
+    const float e1 = a1 + b1, e2 = a2 + b2, f1 = a1 - b1, f2 = a2 - b2;
+    const float g1 = c1 + d1, g2 = c2 + d2, k1 = c1 - d1, k2 = c2 - d2;
+    a1 = e1 + g1;
+    a2 = e2 + g2;
+    c1 = e1 - g1;
+    c2 = e2 - g2;
+    if constexpr (kInverse) {
+        b1 = f1 - k2;
+        b2 = f2 + k1;
+        d1 = f1 + k2;
+        d2 = f2 - k1;
+    } else {
+        b1 = f1 + k2;
+        b2 = f2 - k1;
+        d1 = f1 - k2;
+        d2 = f2 + k1;
+    }
+}
+
 // `count` columns of FourPoint over four runs (x0, y0) .. (x3, y3) with
 // twiddle runs p, q and s. Parameters, not locals, carry the no-alias
 // promise: the vectoriser keeps it only for those.
@@ -223,6 +247,13 @@ void ReorderShort(int m, float* __restrict x, float* __restrict y) {
     }
 }
 
+// The first two stages of a short transform, group of four by group of four.
+template <bool kInverse>
+[[gnu::always_inline]] inline void FirstTwoStages(long n, float* __restrict x, float* __restrict y) {
+    for (long i = 0; i < n; i += 4)
+        FirstFourPoint<kInverse>(x[i], y[i], x[i + 1], y[i + 1], x[i + 2], y[i + 2], x[i + 3], y[i + 3]);
+}
+
 // The stages from half-length h on, within the `block` entries from `base`.
 template <bool kInverse>
 [[gnu::always_inline]] inline void BlockStages(float* x, float* y, long base, long block, long h,
@@ -282,11 +313,23 @@ RowFourPoints(float* __restrict x0, float* __restrict y0, float* __restrict x1, 
     }
 }
 
+// FirstFourPoint across four tile rows.
+template <bool kInverse>
+[[gnu::always_inline]] inline void
+RowFirstFourPoints(float* __restrict x0, float* __restrict y0, float* __restrict x1, float* __restrict y1,
+                   float* __restrict x2, float* __restrict y2, float* __restrict x3, float* __restrict y3) {
+    for (long b = 0; b < kEdge; ++b)
+        FirstFourPoint<kInverse>(x0[b], y0[b], x1[b], y1[b], x2[b], y2[b], x3[b], y3[b]);
+}
+
 // The four stages on every column of the tile, as two double stages over
 // whole rows (vectors across the columns).
 template <bool kInverse>
 [[gnu::always_inline]] inline void TransformColumns(Tile& re, Tile& im, const float* w1, const float* w2) {
-    for (long h = 1; h < kEdge; h *= 4) {
+    for (long r = 0; r < kEdge; r += 4)
+        RowFirstFourPoints<kInverse>(re[r], im[r], re[r + 1], im[r + 1], re[r + 2], im[r + 2], re[r + 3],
+                                     im[r + 3]);
+    for (long h = 4; h < kEdge; h *= 4) {
         for (long r = 0; r < kEdge; r += 4 * h) {
             for (long j = 0; j < h; ++j) {
                 const long row = r + j;
@@ -369,6 +412,10 @@ template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, fl
     long first = 1; // half-length of the first stage still to run
     if (m < kShortBits) {
         ReorderShort(m, x, y);
+        if (n >= 4) {
+            FirstTwoStages<kInverse>(n, x, y);
+            first = 4;
+        }
     } else {
         ReorderWithFirstStages<kInverse>(m, x, y, w1, w2);
         first = kEdge;
