@@ -62,11 +62,14 @@ protected:
     }
 };
 
-// A recurrence carried in float reaches 1.5e-4 at n = 1024; double stays near 1e-7.
+// Twiddles from a recurrence carried in float reach 1.5e-4 at n = 1024;
+// float butterflies with correctly rounded twiddles stay below 2e-7 up to
+// 2^18, as FFTW's own single precision does.
 constexpr double kTolerance = 2e-6;
 
 TEST_F(FFTOracle, OneDimensionalMatchesFFTWAtEveryPowerOfTwoUpTo65536AndBeyond) {
-    // Past 65536 the later stages continue the recurrence call by call.
+    // Short lengths reorder pair by pair, longer ones tile by tile; past
+    // 65536 the later stages make their twiddles call by call.
     for (long n = 1; n <= 262144; n *= 2) {
         SCOPED_TRACE(n);
         Signal x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
