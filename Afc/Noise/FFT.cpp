@@ -60,40 +60,14 @@ inline unsigned long ReverseBits(unsigned long i, int bits) {
     return r >> (8 * int(sizeof i) - bits);
 }
 
-// Forward twiddles of the stages up to n = 65536 (512 KB, built on the first
-// call; a function-local static, so concurrent first calls are safe). Longer
-// transforms make the twiddles of their further stages run by run.
-struct TwiddleTable {
-    static constexpr long kLength = 65536;
-    // Stage of half-length l1 at offset l1 - 1.
-    float u1[kLength];
-    float u2[kLength];
-
-    TwiddleTable() {
-        u1[kLength - 1] = u2[kLength - 1] = 0.0f;
-        for (long l1 = 1; 2 * l1 <= kLength; l1 *= 2) {
-            for (long k = 0; k < l1; ++k) {
-                const double angle = std::numbers::pi * double(k) / double(l1);
-                u1[l1 - 1 + k] = float(std::cos(angle));
-                // + 0: a positive zero at k = 0, as (1, 0) has.
-                u2[l1 - 1 + k] = float(-std::sin(angle)) + 0.0f;
-            }
-        }
-    }
-};
-
-const TwiddleTable& Twiddles() {
-    static const TwiddleTable table;
-    return table;
-}
-
 // `count` twiddles of the stage of half-length l1 from index `first` on:
 // each run starts from its exact value and steps in double, so it stays
-// within a rounding of the tabulated values.
+// within a rounding of the exact values (about 1e-14 after kRun steps).
 void GenerateTwiddles(long l1, long first, float* w1, float* w2, long count) {
     const double step = std::numbers::pi / double(l1);
     double u1 = std::cos(step * double(first));
-    double u2 = -std::sin(step * double(first));
+    // + 0: a positive zero at the first index, as (1, 0) has.
+    double u2 = -std::sin(step * double(first)) + 0.0;
     const double c1 = std::cos(step);
     const double c2 = -std::sin(step);
     for (long k = 0; k < count; ++k) {
@@ -103,6 +77,28 @@ void GenerateTwiddles(long l1, long first, float* w1, float* w2, long count) {
         u2 = u1 * c2 + u2 * c1;
         u1 = z;
     }
+}
+
+// Forward twiddles of the stages up to n = 65536 (512 KB, built on the first
+// call; a function-local static, so concurrent first calls are safe). Longer
+// transforms make the twiddles of their further stages run by run.
+struct TwiddleTable {
+    static constexpr long kLength = 65536;
+    // Stage of half-length l1 at offset l1 - 1: e^(-i pi k / l1), k < l1.
+    float u1[kLength];
+    float u2[kLength];
+
+    TwiddleTable() {
+        u1[kLength - 1] = u2[kLength - 1] = 0.0f;
+        for (long l1 = 1; 2 * l1 <= kLength; l1 *= 2)
+            for (long k = 0; k < l1; k += kRun)
+                GenerateTwiddles(l1, k, u1 + l1 - 1 + k, u2 + l1 - 1 + k, std::min(kRun, l1 - k));
+    }
+};
+
+const TwiddleTable& Twiddles() {
+    static const TwiddleTable table;
+    return table;
 }
 
 // One butterfly between entries a and b with twiddle (u1, u2) of the forward
