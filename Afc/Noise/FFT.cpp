@@ -201,53 +201,57 @@ template <bool kInverse>
                          v1 + h, v2 + h, count);
 }
 
-// ---- Short transforms (below 256 entries): reordering, then every stage.
+// ---- Short transforms (8 to 128 entries): the reordering with the first
+// two stages, then every further stage.
 
-// The exchanges of the short lengths, listed once so that the reordering
-// runs without a branch per entry.
-struct ShortReversals {
-    static constexpr int kMaxBits = 7;
-    int begin[kMaxBits + 2];
-    unsigned char first[1 << kMaxBits];
-    unsigned char second[1 << kMaxBits];
+constexpr int kShortBits = 8; // from this length on, the tiles reorder
+constexpr long kShortGroups = 1L << (kShortBits - 3);
 
-    ShortReversals() {
-        int count = 0;
-        for (int m = 0; m <= kMaxBits; ++m) {
-            begin[m] = count;
-            for (unsigned long i = 0; i < (1UL << m); ++i) {
-                const unsigned long j = m ? ReverseBits(i, m) : 0;
-                if (i < j) {
-                    first[count] = (unsigned char)i;
-                    second[count] = (unsigned char)j;
-                    ++count;
-                }
-            }
+// rev g over `bits` bits, for every group g of four entries of a short
+// transform.
+constexpr auto kReversedGroups = [] {
+    std::array<std::array<unsigned char, kShortGroups>, kShortBits - 2> table{};
+    for (int bits = 0; bits < kShortBits - 2; ++bits)
+        for (int g = 0; g < (1 << bits) && g < kShortGroups; ++g) {
+            int r = 0;
+            for (int b = 0; b < bits; ++b) r |= ((g >> b) & 1) << (bits - 1 - b);
+            table[size_t(bits)][size_t(g)] = (unsigned char)r;
         }
-        begin[kMaxBits + 1] = count;
-    }
-};
+    return table;
+}();
 
-const ShortReversals& Reversals() {
-    static const ShortReversals pairs;
-    return pairs;
-}
-
-void ReorderShort(int m, float* __restrict x, float* __restrict y) {
-    const ShortReversals& pairs = Reversals();
-    for (int k = pairs.begin[m]; k < pairs.begin[m + 1]; ++k) {
-        const long i = pairs.first[k];
-        const long j = pairs.second[k];
-        std::swap(x[i], x[j]);
-        std::swap(y[i], y[j]);
-    }
-}
-
-// The first two stages of a short transform, group of four by group of four.
+// From a copy of the signal: group g of four entries takes the entries
+// rev g + (0, 2, 1, 3) n / 4, which is where the reordering puts them.
 template <bool kInverse>
-[[gnu::always_inline]] inline void FirstTwoStages(long n, float* __restrict x, float* __restrict y) {
-    for (long i = 0; i < n; i += 4)
-        FirstFourPoint<kInverse>(x[i], y[i], x[i + 1], y[i + 1], x[i + 2], y[i + 2], x[i + 3], y[i + 3]);
+[[gnu::always_inline]] inline void ReorderWithFirstTwoStages(int m, float* __restrict x,
+                                                             float* __restrict y) {
+    const long n = 1L << m;
+    alignas(64) float sx[4 * kShortGroups];
+    alignas(64) float sy[4 * kShortGroups];
+    for (long i = 0; i < n; ++i) {
+        sx[i] = x[i];
+        sy[i] = y[i];
+    }
+    const auto& reversed = kReversedGroups[size_t(m - 2)];
+    const long quarter = n / 4;
+    for (long g = 0; g < quarter; ++g) {
+        const long r = reversed[size_t(g)];
+        float a1 = sx[r], a2 = sy[r];
+        float b1 = sx[r + 2 * quarter], b2 = sy[r + 2 * quarter];
+        float c1 = sx[r + quarter], c2 = sy[r + quarter];
+        float d1 = sx[r + 3 * quarter], d2 = sy[r + 3 * quarter];
+        FirstFourPoint<kInverse>(a1, a2, b1, b2, c1, c2, d1, d2);
+        float* toX = x + 4 * g;
+        float* toY = y + 4 * g;
+        toX[0] = a1;
+        toY[0] = a2;
+        toX[1] = b1;
+        toY[1] = b2;
+        toX[2] = c1;
+        toY[2] = c2;
+        toX[3] = d1;
+        toY[3] = d2;
+    }
 }
 
 // The stages from half-length h on, within the `block` entries from `base`.
@@ -266,7 +270,6 @@ template <bool kInverse>
 
 constexpr int kEdgeBits = 4;
 constexpr long kEdge = 1L << kEdgeBits;
-constexpr int kShortBits = 2 * kEdgeBits; // shorter transforms reorder pair by pair
 using Tile = float[kEdge][kEdge];
 
 constexpr std::array<long, kEdge> kReversedEdge = [] {
@@ -407,11 +410,8 @@ template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, fl
 
     long first = 1; // half-length of the first stage still to run
     if (m < kShortBits) {
-        ReorderShort(m, x, y);
-        if (n >= 4) {
-            FirstTwoStages<kInverse>(n, x, y);
-            first = 4;
-        }
+        ReorderWithFirstTwoStages<kInverse>(m, x, y);
+        first = 4;
     } else {
         ReorderWithFirstStages<kInverse>(m, x, y, w1, w2);
         first = kEdge;
@@ -477,10 +477,36 @@ NIMBREL_FFT_CLONES void RunInverse(long n, float* x, float* y) {
     RunStages<true>(n, x, y);
 }
 
+// Two or four entries: the butterflies the stages would run, in the same
+// order, without their set-up (which costs more than the transform here).
+template <bool kInverse> void TransformTiny(long n, float* x, float* y) {
+    if (n == 2) {
+        Butterfly<kInverse>(x[0], y[0], x[1], y[1], 1.0f, 0.0f);
+    } else if (n == 4) {
+        FirstFourPoint<kInverse>(x[0], y[0], x[2], y[2], x[1], y[1], x[3], y[3]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+    }
+    if (!kInverse) {
+        const float scale = 1.0f / float(n);
+        for (long i = 0; i < n; ++i) {
+            x[i] *= scale;
+            y[i] *= scale;
+        }
+    }
+}
+
 } // namespace
 
 short FFT(short dir, long n, float* x, float* y) {
     if (!IsPowerOfTwo(n) || !x || !y) return 1;
+    if (n <= 4) {
+        if (dir == 1)
+            TransformTiny<false>(n, x, y);
+        else
+            TransformTiny<true>(n, x, y);
+        return 1;
+    }
     if (dir == 1)
         RunForward(n, x, y);
     else
