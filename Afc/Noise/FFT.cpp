@@ -228,9 +228,13 @@ template <bool kInverse>
     const long n = 1L << m;
     alignas(64) float sx[4 * kShortGroups];
     alignas(64) float sy[4 * kShortGroups];
+    // The forward scaling on the way in: exact either way (1/n is a power of
+    // two), and a scaling pass at the end would load entries wider than the
+    // last stage stored them, and wait for the stores.
+    const float scale = 1.0f / float(n);
     for (long i = 0; i < n; ++i) {
-        sx[i] = x[i];
-        sy[i] = y[i];
+        sx[i] = kInverse ? x[i] : x[i] * scale;
+        sy[i] = kInverse ? y[i] : y[i] * scale;
     }
     const auto& reversed = kReversedGroups[size_t(m - 2)];
     const long quarter = n / 4;
@@ -241,6 +245,12 @@ template <bool kInverse>
         float c1 = sx[r + quarter], c2 = sy[r + quarter];
         float d1 = sx[r + 3 * quarter], d2 = sy[r + 3 * quarter];
         FirstFourPoint<kInverse>(a1, a2, b1, b2, c1, c2, d1, d2);
+#if defined(__SSE2__)
+        // One store per group: the next stage loads the group as one vector,
+        // which four separate stores could not hand on without a wait.
+        _mm_storeu_ps(x + 4 * g, _mm_setr_ps(a1, b1, c1, d1));
+        _mm_storeu_ps(y + 4 * g, _mm_setr_ps(a2, b2, c2, d2));
+#else
         float* toX = x + 4 * g;
         float* toY = y + 4 * g;
         toX[0] = a1;
@@ -251,6 +261,7 @@ template <bool kInverse>
         toY[2] = c2;
         toX[3] = d1;
         toY[3] = d2;
+#endif
     }
 }
 
@@ -465,6 +476,8 @@ template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, fl
 
 NIMBREL_FFT_CLONES void RunForward(long n, float* x, float* y) {
     RunStages<false>(n, x, y);
+    // Short transforms scaled their input.
+    if (n < (1L << kShortBits)) return;
     // Exact: 1/n is a power of two.
     const float scale = 1.0f / float(n);
     for (long i = 0; i < n; ++i) {
@@ -477,23 +490,36 @@ NIMBREL_FFT_CLONES void RunInverse(long n, float* x, float* y) {
     RunStages<true>(n, x, y);
 }
 
-// Two or four entries: the butterflies the stages would run, in the same
-// order, without their set-up (which costs more than the transform here).
+// Stores one result, scaled by 1/n in the forward direction.
+template <bool kInverse>
+[[gnu::always_inline]] inline void Put(float* x, float* y, long i, float re, float im, float scale) {
+    x[i] = kInverse ? re : re * scale;
+    y[i] = kInverse ? im : im * scale;
+}
+
+// One, two or four entries: the butterflies the stages would run, in the
+// same order, without their set-up (which costs more than the transform
+// here), scaled on their way out: a scaling pass would load entries wider
+// than they were just stored, and wait for the stores.
 template <bool kInverse> void TransformTiny(long n, float* x, float* y) {
+    const float scale = 1.0f / float(n);
+    if (n == 1) {
+        Put<kInverse>(x, y, 0, x[0], y[0], scale);
+        return;
+    }
     if (n == 2) {
-        Butterfly<kInverse>(x[0], y[0], x[1], y[1], 1.0f, 0.0f);
-    } else if (n == 4) {
-        FirstFourPoint<kInverse>(x[0], y[0], x[2], y[2], x[1], y[1], x[3], y[3]);
-        std::swap(x[1], x[2]);
-        std::swap(y[1], y[2]);
+        float a1 = x[0], a2 = y[0], b1 = x[1], b2 = y[1];
+        Butterfly<kInverse>(a1, a2, b1, b2, 1.0f, 0.0f);
+        Put<kInverse>(x, y, 0, a1, a2, scale);
+        Put<kInverse>(x, y, 1, b1, b2, scale);
+        return;
     }
-    if (!kInverse) {
-        const float scale = 1.0f / float(n);
-        for (long i = 0; i < n; ++i) {
-            x[i] *= scale;
-            y[i] *= scale;
-        }
-    }
+    float a1 = x[0], a2 = y[0], b1 = x[2], b2 = y[2], c1 = x[1], c2 = y[1], d1 = x[3], d2 = y[3];
+    FirstFourPoint<kInverse>(a1, a2, b1, b2, c1, c2, d1, d2);
+    Put<kInverse>(x, y, 0, a1, a2, scale);
+    Put<kInverse>(x, y, 1, b1, b2, scale);
+    Put<kInverse>(x, y, 2, c1, c2, scale);
+    Put<kInverse>(x, y, 3, d1, d2, scale);
 }
 
 } // namespace
