@@ -269,6 +269,17 @@ template <bool kInverse>
 template <bool kInverse>
 [[gnu::always_inline]] inline void BlockStages(float* x, float* y, long base, long block, long h,
                                                const float* w1, const float* w2) {
+    // Short runs with their length known, so that each becomes whole vectors.
+    if (h == 4 && 4 * h <= block) {
+        for (long i = base; i < base + block; i += 16)
+            TwoStages<kInverse>(x + i, y + i, 4, w1 + 3, w2 + 3, w1 + 7, w2 + 7, 4);
+        h = 16;
+    }
+    if (h == 16 && 4 * h <= block) {
+        for (long i = base; i < base + block; i += 64)
+            TwoStages<kInverse>(x + i, y + i, 16, w1 + 15, w2 + 15, w1 + 31, w2 + 31, 16);
+        h = 64;
+    }
     for (; 4 * h <= block; h *= 4)
         for (long i = base; i < base + block; i += 4 * h)
             TwoStages<kInverse>(x + i, y + i, h, w1 + h - 1, w2 + h - 1, w1 + 2 * h - 1, w2 + 2 * h - 1, h);
@@ -292,13 +303,15 @@ constexpr std::array<long, kEdge> kReversedEdge = [] {
 
 // Row t of the tile (entries (t, corner, b), rows 2^topShift apart) goes to
 // tile row rev t: down each column, the rows are then in the order the
-// butterflies of a transform want.
-[[gnu::always_inline]] inline void LoadTile(const float* __restrict a, long corner, int topShift,
+// butterflies of a transform want. The forward direction scales by 1/n
+// here, exactly, instead of in a pass of its own at the end.
+template <bool kInverse>
+[[gnu::always_inline]] inline void LoadTile(const float* __restrict a, long corner, int topShift, float scale,
                                             Tile& tile) {
     for (long t = 0; t < kEdge; ++t) {
         const float* row = a + ((t << topShift) | corner);
         float* to = tile[kReversedEdge[size_t(t)]];
-        for (long b = 0; b < kEdge; ++b) to[b] = row[b];
+        for (long b = 0; b < kEdge; ++b) to[b] = kInverse ? row[b] : row[b] * scale;
     }
 }
 
@@ -388,22 +401,23 @@ template <bool kInverse>
                                                           const float* w2) {
     const int middleBits = m - 2 * kEdgeBits;
     const int topShift = m - kEdgeBits;
+    const float scale = 1.0f / float(1L << m);
     alignas(64) Tile ax, ay, bx, by;
     for (long c = 0; c < (1L << middleBits); ++c) {
         const long rc = middleBits ? long(ReverseBits((unsigned long)c, middleBits)) : 0;
         if (rc < c) continue;
         const long cornerA = c << kEdgeBits;
         const long cornerB = rc << kEdgeBits;
-        LoadTile(x, cornerA, topShift, ax);
-        LoadTile(y, cornerA, topShift, ay);
+        LoadTile<kInverse>(x, cornerA, topShift, scale, ax);
+        LoadTile<kInverse>(y, cornerA, topShift, scale, ay);
         TransformColumns<kInverse>(ax, ay, w1, w2);
         if (rc == c) {
             StoreTileTransposed(x, cornerA, topShift, ax);
             StoreTileTransposed(y, cornerA, topShift, ay);
             continue;
         }
-        LoadTile(x, cornerB, topShift, bx);
-        LoadTile(y, cornerB, topShift, by);
+        LoadTile<kInverse>(x, cornerB, topShift, scale, bx);
+        LoadTile<kInverse>(y, cornerB, topShift, scale, by);
         TransformColumns<kInverse>(bx, by, w1, w2);
         StoreTileTransposed(x, cornerA, topShift, bx);
         StoreTileTransposed(y, cornerA, topShift, by);
@@ -474,16 +488,11 @@ template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, fl
 #define NIMBREL_FFT_CLONES [[gnu::target_clones("default", "avx2", "arch=x86-64-v4")]]
 #endif
 
+// The forward direction scales by 1/n as it reorders (see
+// ReorderWithFirstStages and ReorderWithFirstTwoStages): exact, 1/n being a
+// power of two, and without a pass of its own.
 NIMBREL_FFT_CLONES void RunForward(long n, float* x, float* y) {
     RunStages<false>(n, x, y);
-    // Short transforms scaled their input.
-    if (n < (1L << kShortBits)) return;
-    // Exact: 1/n is a power of two.
-    const float scale = 1.0f / float(n);
-    for (long i = 0; i < n; ++i) {
-        x[i] *= scale;
-        y[i] *= scale;
-    }
 }
 
 NIMBREL_FFT_CLONES void RunInverse(long n, float* x, float* y) {
