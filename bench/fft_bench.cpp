@@ -118,7 +118,7 @@ void KissFFT(benchmark::State& state, int rank) {
 }
 
 void Register() {
-    for (long n : {4L, 16L, 64L, 256L, 1024L, 4096L, 65536L}) {
+    for (long n : {4L, 8L, 16L, 64L, 256L, 1024L, 4096L, 65536L}) {
         benchmark::RegisterBenchmark("FFT/ours", OursFFT)->Arg(n);
         benchmark::RegisterBenchmark("FFT/fftw_estimate", FftwFFT, 1)->Arg(n);
         benchmark::RegisterBenchmark("FFT/kissfft", KissFFT, 1)->Arg(n);

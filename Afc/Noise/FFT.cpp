@@ -283,9 +283,14 @@ template <bool kInverse>
     for (; 4 * h <= block; h *= 4)
         for (long i = base; i < base + block; i += 4 * h)
             TwoStages<kInverse>(x + i, y + i, h, w1 + h - 1, w2 + h - 1, w1 + 2 * h - 1, w2 + 2 * h - 1, h);
-    if (2 * h <= block)
-        for (long i = base; i < base + block; i += 2 * h)
-            Butterflies<kInverse>(x + i, y + i, x + i + h, y + i + h, w1 + h - 1, w2 + h - 1, h);
+    if (2 * h > block) return;
+    if (h == 4) {
+        for (long i = base; i < base + block; i += 8)
+            Butterflies<kInverse>(x + i, y + i, x + i + 4, y + i + 4, w1 + 3, w2 + 3, 4);
+        return;
+    }
+    for (long i = base; i < base + block; i += 2 * h)
+        Butterflies<kInverse>(x + i, y + i, x + i + h, y + i + h, w1 + h - 1, w2 + h - 1, h);
 }
 
 // ---- Reordering fused with the first four stages (256 entries and more).
@@ -506,10 +511,10 @@ template <bool kInverse>
     y[i] = kInverse ? im : im * scale;
 }
 
-// One, two or four entries: the butterflies the stages would run, in the
-// same order, without their set-up (which costs more than the transform
-// here), scaled on their way out: a scaling pass would load entries wider
-// than they were just stored, and wait for the stores.
+// One to eight entries: the butterflies the stages would run, in the same
+// order and on the same values, without their set-up (which costs more than
+// the transform here), scaled on their way in or out: a scaling pass would
+// load entries wider than they were just stored, and wait for the stores.
 template <bool kInverse> void TransformTiny(long n, float* x, float* y) {
     const float scale = 1.0f / float(n);
     if (n == 1) {
@@ -523,19 +528,42 @@ template <bool kInverse> void TransformTiny(long n, float* x, float* y) {
         Put<kInverse>(x, y, 1, b1, b2, scale);
         return;
     }
-    float a1 = x[0], a2 = y[0], b1 = x[2], b2 = y[2], c1 = x[1], c2 = y[1], d1 = x[3], d2 = y[3];
-    FirstFourPoint<kInverse>(a1, a2, b1, b2, c1, c2, d1, d2);
-    Put<kInverse>(x, y, 0, a1, a2, scale);
-    Put<kInverse>(x, y, 1, b1, b2, scale);
-    Put<kInverse>(x, y, 2, c1, c2, scale);
-    Put<kInverse>(x, y, 3, d1, d2, scale);
+    if (n == 4) {
+        float a1 = x[0], a2 = y[0], b1 = x[2], b2 = y[2], c1 = x[1], c2 = y[1], d1 = x[3], d2 = y[3];
+        FirstFourPoint<kInverse>(a1, a2, b1, b2, c1, c2, d1, d2);
+        Put<kInverse>(x, y, 0, a1, a2, scale);
+        Put<kInverse>(x, y, 1, b1, b2, scale);
+        Put<kInverse>(x, y, 2, c1, c2, scale);
+        Put<kInverse>(x, y, 3, d1, d2, scale);
+        return;
+    }
+    // Eight: as ReorderWithFirstTwoStages and the stage of half-length 4.
+    float re[8], im[8];
+    for (long i = 0; i < 8; ++i) {
+        re[i] = kInverse ? x[i] : x[i] * scale;
+        im[i] = kInverse ? y[i] : y[i] * scale;
+    }
+    float a[8], b[8]; // real and imaginary parts after the first two stages
+    for (long g = 0; g < 2; ++g) {
+        float* r = a + 4 * g;
+        float* i = b + 4 * g;
+        r[0] = re[g], i[0] = im[g], r[1] = re[g + 4], i[1] = im[g + 4];
+        r[2] = re[g + 2], i[2] = im[g + 2], r[3] = re[g + 6], i[3] = im[g + 6];
+        FirstFourPoint<kInverse>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+    }
+    const TwiddleTable& table = Twiddles();
+    for (long k = 0; k < 4; ++k) {
+        Butterfly<kInverse>(a[k], b[k], a[k + 4], b[k + 4], table.u1[3 + k], table.u2[3 + k]);
+        Put<true>(x, y, k, a[k], b[k], 1.0f);
+        Put<true>(x, y, k + 4, a[k + 4], b[k + 4], 1.0f);
+    }
 }
 
 } // namespace
 
 short FFT(short dir, long n, float* x, float* y) {
     if (!IsPowerOfTwo(n) || !x || !y) return 1;
-    if (n <= 4) {
+    if (n <= 8) {
         if (dir == 1)
             TransformTiny<false>(n, x, y);
         else
