@@ -70,7 +70,8 @@ protected:
 constexpr double kTolerance = 2e-6;
 
 TEST_F(FFTOracle, OneDimensionalMatchesFFTWAtEveryPowerOfTwoUpTo65536AndBeyond) {
-    // Short lengths reorder pair by pair, longer ones tile by tile; past
+    // Up to 8 entries straight-line code, to 128 a reordering copy, longer
+    // ones tile by tile; past
     // 65536 the later stages make their twiddles call by call.
     for (long n = 1; n <= 262144; n *= 2) {
         SCOPED_TRACE(n);

@@ -28,7 +28,7 @@ Signal RandomSignal(long n, unsigned seed) {
 }
 
 TEST(FFTThreads, FirstCallsAtOnceGiveTheAnswersOfOneThread) {
-    // Short (reordered pair by pair), tiled, and past the twiddle table.
+    // Short (reordered from a copy), tiled, and past the twiddle table.
     const long sizes[] = {64, 1024, 4096, 131072};
     constexpr int kThreads = 8;
     std::vector<Signal> results(kThreads);
