@@ -71,8 +71,8 @@ constexpr double kTolerance = 2e-6;
 
 TEST_F(FFTOracle, OneDimensionalMatchesFFTWAtEveryPowerOfTwoUpTo65536AndBeyond) {
     // Up to 8 entries straight-line code, to 128 a reordering copy, longer
-    // ones tile by tile; past
-    // 65536 the later stages make their twiddles call by call.
+    // ones tile by tile; past 65536 the later stages make their twiddles
+    // call by call.
     for (long n = 1; n <= 262144; n *= 2) {
         SCOPED_TRACE(n);
         Signal x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
