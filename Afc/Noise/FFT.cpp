@@ -433,7 +433,7 @@ template <bool kInverse>
     }
 }
 
-// The whole transform but the forward scaling.
+// The whole transform; the forward direction scales while it reorders.
 template <bool kInverse> [[gnu::always_inline]] inline void RunStages(long n, float* x, float* y) {
     const TwiddleTable& table = Twiddles();
     const float* w1 = table.u1;
