@@ -3,6 +3,9 @@
 // <operation>/<implementation>/<n>. Our transform works in place on split
 // arrays and alternates forward and inverse calls so the data keeps its
 // magnitude; the peers transform their interleaved input out of place.
+// Our entries carry "goal_<peer>" counters, the ratio to that peer aimed at:
+// at most FFTW's estimate plan times 3 at 1024 and times 2 at 65536, and
+// never slower than KissFFT.
 #include <benchmark/benchmark.h>
 
 #include <fftw3.h>
@@ -24,8 +27,26 @@ std::vector<float> RandomValues(long count, unsigned seed) {
     return v;
 }
 
+// The ratio to FFTW's estimate plan aimed at, where there is one.
+double FftwGoal(long n) {
+    switch (n) {
+    case 1024:
+        return 3.0;
+    case 65536:
+        return 2.0;
+    default:
+        return 0.0;
+    }
+}
+
+void SetGoals(benchmark::State& state, double fftwGoal) {
+    state.counters["goal_kissfft"] = 1.0;
+    if (fftwGoal > 0.0) state.counters["goal_fftw_estimate"] = fftwGoal;
+}
+
 void OursFFT(benchmark::State& state) {
     const long n = state.range(0);
+    SetGoals(state, FftwGoal(n));
     std::vector<float> x = RandomValues(n, 1), y = RandomValues(n, 2);
     short dir = 1;
     for (auto _ : state) {
@@ -37,6 +58,7 @@ void OursFFT(benchmark::State& state) {
 
 void OursFFT2D(benchmark::State& state) {
     const long n = state.range(0);
+    SetGoals(state, 0.0);
     std::vector<float> x = RandomValues(n * n, 1), y = RandomValues(n * n, 2);
     bool forward = true;
     for (auto _ : state) {
@@ -96,7 +118,7 @@ void KissFFT(benchmark::State& state, int rank) {
 }
 
 void Register() {
-    for (long n : {64L, 1024L, 65536L}) {
+    for (long n : {4L, 8L, 16L, 64L, 256L, 1024L, 4096L, 65536L}) {
         benchmark::RegisterBenchmark("FFT/ours", OursFFT)->Arg(n);
         benchmark::RegisterBenchmark("FFT/fftw_estimate", FftwFFT, 1)->Arg(n);
         benchmark::RegisterBenchmark("FFT/kissfft", KissFFT, 1)->Arg(n);

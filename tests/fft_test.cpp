@@ -4,6 +4,8 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <complex>
 #include <random>
 #include <vector>
@@ -62,11 +64,15 @@ protected:
     }
 };
 
-// A recurrence carried in float reaches 1.5e-4 at n = 1024; double stays near 1e-7.
+// Twiddles from a recurrence carried in float reach 1.5e-4 at n = 1024;
+// float butterflies with correctly rounded twiddles stay below 2e-7 up to
+// 2^18, as FFTW's own single precision does.
 constexpr double kTolerance = 2e-6;
 
 TEST_F(FFTOracle, OneDimensionalMatchesFFTWAtEveryPowerOfTwoUpTo65536AndBeyond) {
-    // Past 65536 the later stages continue the recurrence call by call.
+    // Up to 8 entries straight-line code, to 128 a reordering copy, longer
+    // ones tile by tile; past 65536 the later stages make their twiddles
+    // call by call.
     for (long n = 1; n <= 262144; n *= 2) {
         SCOPED_TRACE(n);
         Signal x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
@@ -107,6 +113,35 @@ TEST_F(FFTOracle, TwoDimensionalMatchesFFTW) {
             ASSERT_NEAR(fy[i], y[i], 1e-5f);
         }
     }
+}
+
+// The answers are fixed bits: every instruction set the module is built for
+// (and the sanitized builds, which keep one plain version) computes the same
+// float operations in the same order. A changed checksum means a changed
+// answer somewhere; after a deliberate change of the arithmetic it is
+// re-recorded here.
+TEST(FFT, SameBitsOnEveryBuild) {
+    std::mt19937 random(5);
+    std::uint64_t hash = 1469598103934665603u; // FNV-1a over the result bits
+    auto mix = [&hash](float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211u;
+    };
+    for (long n = 1; n <= 65536; n *= 2) {
+        for (short dir : {1, -1}) {
+            // mt19937's output is fixed by the standard; the distributions are not.
+            std::vector<float> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+            for (float& v : x) v = float(random() >> 8) / 8388608.0f - 1.0f;
+            for (float& v : y) v = float(random() >> 8) / 8388608.0f - 1.0f;
+            FFT(dir, n, x.data(), y.data());
+            for (long i = 0; i < n; ++i) {
+                mix(x[size_t(i)]);
+                mix(y[size_t(i)]);
+            }
+        }
+    }
+    EXPECT_EQ(hash, 16256558616597816099u);
 }
 
 TEST(FFT, ImpulseAndItsInverse) {

@@ -7,9 +7,10 @@
 //   X_k = (1/n) sum_j x_j e^(-2 pi i jk / n);
 // any other direction is the inverse transform without scaling. n must be a
 // power of two; other lengths (and n < 1 or a null array) leave the data as
-// it is. x and y must not overlap. Nothing allocates; the transform keeps
-// its twiddle recurrence in double precision, good to about 1e-7 relative
-// error at every size. All functions are safe on any thread for distinct data.
+// it is. x and y must not overlap. Nothing allocates per call (the twiddles
+// are tabulated once, on the first call); the result is good to about 2e-7
+// relative error (2-norm) up to 2^18 entries. All functions are safe on any
+// thread for distinct data.
 #include "NimbrelExport.h"
 
 // Always returns 1.
