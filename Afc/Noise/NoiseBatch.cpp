@@ -1,0 +1,229 @@
+// noise3 over whole arrays of points: the batch form of the single call.
+//
+// Sixteen points at a time where the processor has AVX-512, eight where it
+// has AVX2 (chosen once, when the module first runs it), one at a time
+// otherwise; every path gives the single call's answers bit for bit (see
+// NoiseBatchKernel.h). Points are read as they lie in a Point3 array and
+// sorted into x, y and z vectors with blends and one permute per axis.
+#include "Noise/Noise.h"
+
+#include "Noise/LatticeNoise.h"
+#include "Noise/NoiseBatch.h"
+#include "Noise/NoiseTables.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+static_assert(sizeof(Point3) == 3 * sizeof(float), "points are read as a packed float array");
+
+namespace {
+
+using BatchFunction = void (*)(const Point3*, float*, int);
+
+void Noise3OneByOne(const Point3* p, float* out, int n) {
+    for (int k = 0; k < n; ++k) out[k] = lattice::Noise3At(p[k]);
+}
+
+} // namespace
+
+#if defined(__x86_64__)
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+namespace {
+
+// Eight lanes in 256-bit vectors.
+struct Lanes {
+    static constexpr int kWidth = 8;
+    using F = __m256;
+    using I = __m256i;
+
+    static F Load(const float* p) { return _mm256_loadu_ps(p); }
+    static void Store(float* p, F v) { _mm256_storeu_ps(p, v); }
+    static F Splat(float v) { return _mm256_set1_ps(v); }
+    static I Splat(int v) { return _mm256_set1_epi32(v); }
+    static F Add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static I Add(I a, I b) { return _mm256_add_epi32(a, b); }
+    static I And(I a, I b) { return _mm256_and_si256(a, b); }
+    static I Gather(const int* table, I k) { return _mm256_i32gather_epi32(table, k, 4); }
+    static F Gather(const float* table, I k) { return _mm256_i32gather_ps(table, k, 4); }
+
+    // Cells trunc(v + 10000) and offsets (v + 10000) - cell, in double precision.
+    static void SetUpCells(F v, I& n, F& r0) {
+        const __m256d offset = _mm256_set1_pd(10000.0);
+        const __m256d low = _mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), offset);
+        const __m256d high = _mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), offset);
+        const __m128i nLow = _mm256_cvttpd_epi32(low), nHigh = _mm256_cvttpd_epi32(high);
+        n = _mm256_set_m128i(nHigh, nLow);
+        r0 = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(high, _mm256_cvtepi32_pd(nHigh))),
+                             _mm256_cvtpd_ps(_mm256_sub_pd(low, _mm256_cvtepi32_pd(nLow))));
+    }
+
+    template <int c> static F Component(F a, F b, F d);
+};
+
+} // namespace
+#include "Noise/NoiseBatchKernel.h"
+namespace {
+
+template <int c> constexpr int BlendMask(int from) {
+    int mask = 0;
+    for (int lane = 0; lane < Lanes::kWidth; ++lane)
+        if (SourceVector(lane, c) == from) mask |= 1 << lane;
+    return mask;
+}
+
+template <int c> Lanes::F Lanes::Component(F a, F b, F d) {
+    const F mixed = _mm256_blend_ps(_mm256_blend_ps(a, b, BlendMask<c>(1)), d, BlendMask<c>(2));
+    const I order = _mm256_setr_epi32(
+        DeinterleavedLane(0, c), DeinterleavedLane(1, c), DeinterleavedLane(2, c), DeinterleavedLane(3, c),
+        DeinterleavedLane(4, c), DeinterleavedLane(5, c), DeinterleavedLane(6, c), DeinterleavedLane(7, c));
+    return _mm256_permutevar8x32_ps(mixed, order);
+}
+
+} // namespace
+
+void Run(const Point3* p, float* out, int n) {
+    Noise3Batch(p, out, n);
+}
+
+} // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
+// GCC 12's AVX-512 intrinsics start some results from a deliberately
+// undefined vector, which its flow analysis reports as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace avx512 {
+namespace {
+
+// Sixteen lanes in 512-bit vectors.
+struct Lanes {
+    static constexpr int kWidth = 16;
+    using F = __m512;
+    using I = __m512i;
+
+    static F Load(const float* p) { return _mm512_loadu_ps(p); }
+    static void Store(float* p, F v) { _mm512_storeu_ps(p, v); }
+    static F Splat(float v) { return _mm512_set1_ps(v); }
+    static I Splat(int v) { return _mm512_set1_epi32(v); }
+    static F Add(F a, F b) { return _mm512_add_ps(a, b); }
+    static F Sub(F a, F b) { return _mm512_sub_ps(a, b); }
+    static F Mul(F a, F b) { return _mm512_mul_ps(a, b); }
+    static I Add(I a, I b) { return _mm512_add_epi32(a, b); }
+    static I And(I a, I b) { return _mm512_and_si512(a, b); }
+    static I Gather(const int* table, I k) { return _mm512_i32gather_epi32(k, table, 4); }
+    static F Gather(const float* table, I k) { return _mm512_i32gather_ps(k, table, 4); }
+
+    // Cells trunc(v + 10000) and offsets (v + 10000) - cell, in double precision.
+    static void SetUpCells(F v, I& n, F& r0) {
+        const __m512d offset = _mm512_set1_pd(10000.0);
+        const __m256 upper = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+        const __m512d low = _mm512_add_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(v)), offset);
+        const __m512d high = _mm512_add_pd(_mm512_cvtps_pd(upper), offset);
+        const __m256i nLow = _mm512_cvttpd_epi32(low), nHigh = _mm512_cvttpd_epi32(high);
+        n = _mm512_inserti64x4(_mm512_castsi256_si512(nLow), nHigh, 1);
+        const __m256 rLow = _mm512_cvtpd_ps(_mm512_sub_pd(low, _mm512_cvtepi32_pd(nLow)));
+        const __m256 rHigh = _mm512_cvtpd_ps(_mm512_sub_pd(high, _mm512_cvtepi32_pd(nHigh)));
+        r0 = _mm512_castpd_ps(
+            _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(rLow)), _mm256_castps_pd(rHigh), 1));
+    }
+
+    template <int c> static F Component(F a, F b, F d);
+};
+
+} // namespace
+#include "Noise/NoiseBatchKernel.h"
+namespace {
+
+template <int c> constexpr __mmask16 BlendMask(int from) {
+    int mask = 0;
+    for (int lane = 0; lane < Lanes::kWidth; ++lane)
+        if (SourceVector(lane, c) == from) mask |= 1 << lane;
+    return __mmask16(mask);
+}
+
+template <int c> Lanes::F Lanes::Component(F a, F b, F d) {
+    const F mixed = _mm512_mask_blend_ps(BlendMask<c>(2), _mm512_mask_blend_ps(BlendMask<c>(1), a, b), d);
+    const I order = _mm512_setr_epi32(
+        DeinterleavedLane(0, c), DeinterleavedLane(1, c), DeinterleavedLane(2, c), DeinterleavedLane(3, c),
+        DeinterleavedLane(4, c), DeinterleavedLane(5, c), DeinterleavedLane(6, c), DeinterleavedLane(7, c),
+        DeinterleavedLane(8, c), DeinterleavedLane(9, c), DeinterleavedLane(10, c), DeinterleavedLane(11, c),
+        DeinterleavedLane(12, c), DeinterleavedLane(13, c), DeinterleavedLane(14, c),
+        DeinterleavedLane(15, c));
+    return _mm512_permutexvar_ps(order, mixed);
+}
+
+} // namespace
+
+void Run(const Point3* p, float* out, int n) {
+    Noise3Batch(p, out, n);
+}
+
+} // namespace avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+#endif
+
+namespace noise_batch {
+
+bool Supports(InstructionSet set) {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    switch (set) {
+    case InstructionSet::Plain:
+        return true;
+    case InstructionSet::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case InstructionSet::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    }
+    return false;
+#else
+    return set == InstructionSet::Plain;
+#endif
+}
+
+void Noise3(InstructionSet set, const Point3* p, float* out, int n) {
+    switch (set) {
+#if defined(__x86_64__)
+    case InstructionSet::Avx512:
+        avx512::Run(p, out, n);
+        return;
+    case InstructionSet::Avx2:
+        avx2::Run(p, out, n);
+        return;
+#endif
+    default:
+        Noise3OneByOne(p, out, n);
+        return;
+    }
+}
+
+} // namespace noise_batch
+
+namespace {
+
+// The widest path this processor runs.
+BatchFunction ChooseNoise3Batch() {
+    using noise_batch::InstructionSet;
+#if defined(__x86_64__)
+    if (noise_batch::Supports(InstructionSet::Avx512)) return avx512::Run;
+    if (noise_batch::Supports(InstructionSet::Avx2)) return avx2::Run;
+#endif
+    return Noise3OneByOne;
+}
+
+} // namespace
+
+void noise3(const Point3* p, float* out, int n) {
+    static const BatchFunction batch = ChooseNoise3Batch();
+    if (n > 0) batch(p, out, n);
+}

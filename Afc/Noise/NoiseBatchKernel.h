@@ -1,0 +1,110 @@
+// The batch noise3 over one instruction set's vectors, Lanes::kWidth points
+// at a time. NoiseBatch.cpp includes this file once per instruction set,
+// inside a `#pragma GCC target` region and a namespace of its own that
+// defines `Lanes` (the vector types and their operations), so that every
+// function here is built for that set alone: no include guard, on purpose.
+//
+// Each lane does the operations of the single noise3 (lattice::Noise3At) in
+// the same order and precision, so the answers are the single call's bit for
+// bit: the setup in double precision, the hashes through the permutation,
+// the corner dot products ((rx gx + ry gy) + rz gz), then the blends along
+// x, y and z. The source is built without contraction into fused
+// multiply-adds, which would round differently.
+
+// The pick of a deinterleave: lane `lane` of component `c` comes from the
+// one of the three loaded vectors (0, 1 or 2) whose float at that lane
+// belongs to component c. The width is not a multiple of three, so exactly
+// one does.
+constexpr int SourceVector(int lane, int c) {
+    for (int v = 0; v < 2; ++v)
+        if ((v * Lanes::kWidth + lane) % 3 == c) return v;
+    return 2;
+}
+
+// After the blends, component c of point j sits at lane (3j + c) mod width.
+constexpr int DeinterleavedLane(int j, int c) {
+    return (3 * j + c) % Lanes::kWidth;
+}
+
+// x, y and z of Lanes::kWidth points, as three vectors.
+struct Axes {
+    Lanes::F x, y, z;
+};
+
+[[gnu::always_inline]] inline Axes LoadPoints(const Point3* p) {
+    const float* f = &p->x;
+    const Lanes::F a = Lanes::Load(f), b = Lanes::Load(f + Lanes::kWidth),
+                   c = Lanes::Load(f + 2 * Lanes::kWidth);
+    return {Lanes::Component<0>(a, b, c), Lanes::Component<1>(a, b, c), Lanes::Component<2>(a, b, c)};
+}
+
+// One axis of the lattice setup: masked cell, offsets from both corners, blend weight.
+struct AxisLanes {
+    Lanes::I b;
+    Lanes::F r0, r1, s;
+};
+
+[[gnu::always_inline]] inline AxisLanes SetUpAxis(Lanes::F v) {
+    AxisLanes a;
+    Lanes::I n;
+    Lanes::SetUpCells(v, n, a.r0);
+    a.b = Lanes::And(n, Lanes::Splat(255));
+    a.r1 = Lanes::Sub(a.r0, Lanes::Splat(1.0f));
+    a.s = Lanes::Mul(Lanes::Mul(a.r0, a.r0),
+                     Lanes::Sub(Lanes::Splat(3.0f), Lanes::Mul(Lanes::Splat(2.0f), a.r0)));
+    return a;
+}
+
+// A corner's contribution from its gradient row k.
+[[gnu::always_inline]] inline Lanes::F Corner(const StandardNoiseTables& t, Lanes::I k, Lanes::F rx,
+                                              Lanes::F ry, Lanes::F rz) {
+    const Lanes::F dot =
+        Lanes::Add(Lanes::Mul(rx, Lanes::Gather(t.k3[0], k)), Lanes::Mul(ry, Lanes::Gather(t.k3[1], k)));
+    return Lanes::Add(dot, Lanes::Mul(rz, Lanes::Gather(t.k3[2], k)));
+}
+
+[[gnu::always_inline]] inline Lanes::F LerpLanes(Lanes::F s, Lanes::F a, Lanes::F b) {
+    return Lanes::Add(a, Lanes::Mul(s, Lanes::Sub(b, a)));
+}
+
+// Blends the four corners of one z plane (z offset rz, gradient rows from
+// the xy hashes plus bz) along x, then y.
+[[gnu::always_inline]] inline Lanes::F Plane(const StandardNoiseTables& t, const AxisLanes& x,
+                                             const AxisLanes& y, const Lanes::I (&b)[2][2], Lanes::I bz,
+                                             Lanes::F rz) {
+    const Lanes::F u0 = Corner(t, Lanes::Add(b[0][0], bz), x.r0, y.r0, rz);
+    const Lanes::F v0 = Corner(t, Lanes::Add(b[1][0], bz), x.r1, y.r0, rz);
+    const Lanes::F u1 = Corner(t, Lanes::Add(b[0][1], bz), x.r0, y.r1, rz);
+    const Lanes::F v1 = Corner(t, Lanes::Add(b[1][1], bz), x.r1, y.r1, rz);
+    return LerpLanes(y.s, LerpLanes(x.s, u0, v0), LerpLanes(x.s, u1, v1));
+}
+
+[[gnu::always_inline]] inline void Noise3Lanes(const StandardNoiseTables& t, const Point3* p, float* out) {
+    const Axes v = LoadPoints(p);
+    const AxisLanes x = SetUpAxis(v.x), y = SetUpAxis(v.y), z = SetUpAxis(v.z);
+    const Lanes::I one = Lanes::Splat(1);
+    // The tables repeat past 256, so the far corners (cell + 1) need no mask.
+    const Lanes::I i = Lanes::Gather(t.p, x.b);
+    const Lanes::I j = Lanes::Gather(t.p, Lanes::Add(x.b, one));
+    const Lanes::I y1 = Lanes::Add(y.b, one);
+    // b[ex][ey]: the hash of the xy corner (ex, ey).
+    const Lanes::I b[2][2] = {
+        {Lanes::Gather(t.p, Lanes::Add(i, y.b)), Lanes::Gather(t.p, Lanes::Add(i, y1))},
+        {Lanes::Gather(t.p, Lanes::Add(j, y.b)), Lanes::Gather(t.p, Lanes::Add(j, y1))}};
+    const Lanes::F near = Plane(t, x, y, b, z.b, z.r0);
+    const Lanes::F far = Plane(t, x, y, b, Lanes::Add(z.b, one), z.r1);
+    Lanes::Store(out, LerpLanes(z.s, near, far));
+}
+
+// Whole groups of Lanes::kWidth points, then the last few through a padded copy.
+inline void Noise3Batch(const Point3* p, float* out, int n) {
+    const StandardNoiseTables& t = gStandardNoise;
+    int k = 0;
+    for (; k + Lanes::kWidth <= n; k += Lanes::kWidth) Noise3Lanes(t, p + k, out + k);
+    if (k == n) return;
+    Point3 points[Lanes::kWidth] = {};
+    float values[Lanes::kWidth];
+    for (int m = k; m < n; ++m) points[m - k] = p[m];
+    Noise3Lanes(t, points, values);
+    for (int m = k; m < n; ++m) out[m] = values[m - k];
+}
