@@ -110,8 +110,10 @@ struct Path {
     InstructionSet set;
 };
 
-const Path kPaths[] = {
-    {"plain", InstructionSet::Plain}, {"avx2", InstructionSet::Avx2}, {"avx512", InstructionSet::Avx512}};
+const Path kPaths[] = {{"plain", InstructionSet::Plain},
+                       {"avx2", InstructionSet::Avx2},
+                       {"avx512", InstructionSet::Avx512},
+                       {"avx512vbmi", InstructionSet::Avx512Vbmi}};
 
 TEST(NoiseBatch, EveryPathGivesTheSingleAnswersOnMixedPoints) {
     const std::vector<Point3> p = MixedPoints(200000, 77);

@@ -48,7 +48,15 @@ struct Lanes {
     static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static I Add(I a, I b) { return _mm256_add_epi32(a, b); }
     static I And(I a, I b) { return _mm256_and_si256(a, b); }
-    static I Gather(const int* table, I k) { return _mm256_i32gather_epi32(table, k, 4); }
+    // Table lookups, one gather each.
+    static I Permute(const StandardNoiseTables& t, I k) {
+        const int* table = t.p;
+        return _mm256_i32gather_epi32(table, k, 4);
+    }
+    template <int c> static void Gradients(const StandardNoiseTables& t, const I (&k)[8], F (&g)[8]) {
+        const float* table = t.k3[c];
+        for (int corner = 0; corner < 8; ++corner) g[corner] = Gather(table, k[corner]);
+    }
     static F Gather(const float* table, I k) { return _mm256_i32gather_ps(table, k, 4); }
 
     // Cells trunc(v + 10000) and offsets (v + 10000) - cell, in double precision.
@@ -117,7 +125,15 @@ struct Lanes {
     static F Mul(F a, F b) { return _mm512_mul_ps(a, b); }
     static I Add(I a, I b) { return _mm512_add_epi32(a, b); }
     static I And(I a, I b) { return _mm512_and_si512(a, b); }
-    static I Gather(const int* table, I k) { return _mm512_i32gather_epi32(k, table, 4); }
+    // Table lookups, one gather each.
+    static I Permute(const StandardNoiseTables& t, I k) {
+        const int* table = t.p;
+        return _mm512_i32gather_epi32(k, table, 4);
+    }
+    template <int c> static void Gradients(const StandardNoiseTables& t, const I (&k)[8], F (&g)[8]) {
+        const float* table = t.k3[c];
+        for (int corner = 0; corner < 8; ++corner) g[corner] = Gather(table, k[corner]);
+    }
     static F Gather(const float* table, I k) { return _mm512_i32gather_ps(k, table, 4); }
 
     // Cells trunc(v + 10000) and offsets (v + 10000) - cell, in double precision.
@@ -169,6 +185,63 @@ void Run(const Point3* p, float* out, int n) {
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,avx512vbmi")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace avx512vbmi {
+namespace {
+
+// Sixteen lanes whose table lookups are permutes of tables held in vectors
+// instead of gathers, which on some processors fetch barely one element a
+// cycle: the permutation as 256 bytes in four vectors, each gradient
+// component as 256 floats in sixteen.
+struct Lanes : avx512::Lanes {
+    static I Permute(const StandardNoiseTables& t, I k) {
+        // The permutation repeats every 256 entries, so the low byte of k is the index.
+        const __m512i index = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(k));
+        const __m512i* table = reinterpret_cast<const __m512i*>(t.pBytes);
+        const __m512i low =
+            _mm512_permutex2var_epi8(_mm512_load_si512(table), index, _mm512_load_si512(table + 1));
+        const __m512i high =
+            _mm512_permutex2var_epi8(_mm512_load_si512(table + 2), index, _mm512_load_si512(table + 3));
+        const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+        return _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes));
+    }
+
+    // Component c of the gradient rows k of all eight corners. A permute
+    // picks among 32 entries by bits 0..4 of the index; bits 5, 6 and 7
+    // choose among the eight results (the rows repeat every 256).
+    template <int c> static void Gradients(const StandardNoiseTables& t, const I (&k)[8], F (&g)[8]) {
+        F part[16];
+        for (int r = 0; r < 16; ++r) part[r] = _mm512_loadu_ps(t.k3[c] + 16 * r);
+        for (int corner = 0; corner < 8; ++corner) {
+            const I index = k[corner];
+            const __mmask16 bit5 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(32));
+            const __mmask16 bit6 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(64));
+            const __mmask16 bit7 = _mm512_test_epi32_mask(index, _mm512_set1_epi32(128));
+            F of32[8];
+            for (int r = 0; r < 8; ++r) of32[r] = _mm512_permutex2var_ps(part[2 * r], index, part[2 * r + 1]);
+            F of64[4];
+            for (int r = 0; r < 4; ++r) of64[r] = _mm512_mask_blend_ps(bit5, of32[2 * r], of32[2 * r + 1]);
+            const F low = _mm512_mask_blend_ps(bit6, of64[0], of64[1]);
+            const F high = _mm512_mask_blend_ps(bit6, of64[2], of64[3]);
+            g[corner] = _mm512_mask_blend_ps(bit7, low, high);
+        }
+    }
+};
+
+} // namespace
+#include "Noise/NoiseBatchKernel.h"
+
+void Run(const Point3* p, float* out, int n) {
+    Noise3Batch(p, out, n);
+}
+
+} // namespace avx512vbmi
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
 #endif
 
 namespace noise_batch {
@@ -184,6 +257,8 @@ bool Supports(InstructionSet set) {
     case InstructionSet::Avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    case InstructionSet::Avx512Vbmi:
+        return Supports(InstructionSet::Avx512) && __builtin_cpu_supports("avx512vbmi");
     }
     return false;
 #else
@@ -194,6 +269,9 @@ bool Supports(InstructionSet set) {
 void Noise3(InstructionSet set, const Point3* p, float* out, int n) {
     switch (set) {
 #if defined(__x86_64__)
+    case InstructionSet::Avx512Vbmi:
+        avx512vbmi::Run(p, out, n);
+        return;
     case InstructionSet::Avx512:
         avx512::Run(p, out, n);
         return;
@@ -215,6 +293,7 @@ namespace {
 BatchFunction ChooseNoise3Batch() {
     using noise_batch::InstructionSet;
 #if defined(__x86_64__)
+    if (noise_batch::Supports(InstructionSet::Avx512Vbmi)) return avx512vbmi::Run;
     if (noise_batch::Supports(InstructionSet::Avx512)) return avx512::Run;
     if (noise_batch::Supports(InstructionSet::Avx2)) return avx2::Run;
 #endif

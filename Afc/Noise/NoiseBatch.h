@@ -6,7 +6,7 @@
 
 namespace noise_batch {
 
-enum class InstructionSet { Plain, Avx2, Avx512 };
+enum class InstructionSet { Plain, Avx2, Avx512, Avx512Vbmi };
 
 // Whether this processor (and its operating system) runs the path.
 bool Supports(InstructionSet set);

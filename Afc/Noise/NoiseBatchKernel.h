@@ -55,44 +55,44 @@ struct AxisLanes {
     return a;
 }
 
-// A corner's contribution from its gradient row k.
-[[gnu::always_inline]] inline Lanes::F Corner(const StandardNoiseTables& t, Lanes::I k, Lanes::F rx,
-                                              Lanes::F ry, Lanes::F rz) {
-    const Lanes::F dot =
-        Lanes::Add(Lanes::Mul(rx, Lanes::Gather(t.k3[0], k)), Lanes::Mul(ry, Lanes::Gather(t.k3[1], k)));
-    return Lanes::Add(dot, Lanes::Mul(rz, Lanes::Gather(t.k3[2], k)));
-}
-
 [[gnu::always_inline]] inline Lanes::F LerpLanes(Lanes::F s, Lanes::F a, Lanes::F b) {
     return Lanes::Add(a, Lanes::Mul(s, Lanes::Sub(b, a)));
 }
 
-// Blends the four corners of one z plane (z offset rz, gradient rows from
-// the xy hashes plus bz) along x, then y.
-[[gnu::always_inline]] inline Lanes::F Plane(const StandardNoiseTables& t, const AxisLanes& x,
-                                             const AxisLanes& y, const Lanes::I (&b)[2][2], Lanes::I bz,
-                                             Lanes::F rz) {
-    const Lanes::F u0 = Corner(t, Lanes::Add(b[0][0], bz), x.r0, y.r0, rz);
-    const Lanes::F v0 = Corner(t, Lanes::Add(b[1][0], bz), x.r1, y.r0, rz);
-    const Lanes::F u1 = Corner(t, Lanes::Add(b[0][1], bz), x.r0, y.r1, rz);
-    const Lanes::F v1 = Corner(t, Lanes::Add(b[1][1], bz), x.r1, y.r1, rz);
-    return LerpLanes(y.s, LerpLanes(x.s, u0, v0), LerpLanes(x.s, u1, v1));
-}
+// Corners are numbered ex + 2 ey + 4 ez.
+constexpr int kCorners = 8;
 
 [[gnu::always_inline]] inline void Noise3Lanes(const StandardNoiseTables& t, const Point3* p, float* out) {
     const Axes v = LoadPoints(p);
     const AxisLanes x = SetUpAxis(v.x), y = SetUpAxis(v.y), z = SetUpAxis(v.z);
     const Lanes::I one = Lanes::Splat(1);
     // The tables repeat past 256, so the far corners (cell + 1) need no mask.
-    const Lanes::I i = Lanes::Gather(t.p, x.b);
-    const Lanes::I j = Lanes::Gather(t.p, Lanes::Add(x.b, one));
+    const Lanes::I i = Lanes::Permute(t, x.b);
+    const Lanes::I j = Lanes::Permute(t, Lanes::Add(x.b, one));
     const Lanes::I y1 = Lanes::Add(y.b, one);
-    // b[ex][ey]: the hash of the xy corner (ex, ey).
-    const Lanes::I b[2][2] = {
-        {Lanes::Gather(t.p, Lanes::Add(i, y.b)), Lanes::Gather(t.p, Lanes::Add(i, y1))},
-        {Lanes::Gather(t.p, Lanes::Add(j, y.b)), Lanes::Gather(t.p, Lanes::Add(j, y1))}};
-    const Lanes::F near = Plane(t, x, y, b, z.b, z.r0);
-    const Lanes::F far = Plane(t, x, y, b, Lanes::Add(z.b, one), z.r1);
+    const Lanes::I z1 = Lanes::Add(z.b, one);
+    // Hashes of the xy corners (ex, ey), numbered ex + 2 ey.
+    const Lanes::I b[4] = {Lanes::Permute(t, Lanes::Add(i, y.b)), Lanes::Permute(t, Lanes::Add(j, y.b)),
+                           Lanes::Permute(t, Lanes::Add(i, y1)), Lanes::Permute(t, Lanes::Add(j, y1))};
+    Lanes::I k[kCorners];
+    for (int c = 0; c < 4; ++c) {
+        k[c] = Lanes::Add(b[c], z.b);
+        k[c + 4] = Lanes::Add(b[c], z1);
+    }
+    // Each corner's contribution ((rx gx + ry gy) + rz gz), one gradient
+    // component of all corners at a time.
+    Lanes::F g[kCorners], d[kCorners];
+    Lanes::Gradients<0>(t, k, g);
+    for (int c = 0; c < kCorners; ++c) d[c] = Lanes::Mul(c & 1 ? x.r1 : x.r0, g[c]);
+    Lanes::Gradients<1>(t, k, g);
+    for (int c = 0; c < kCorners; ++c) d[c] = Lanes::Add(d[c], Lanes::Mul(c & 2 ? y.r1 : y.r0, g[c]));
+    Lanes::Gradients<2>(t, k, g);
+    for (int c = 0; c < kCorners; ++c) d[c] = Lanes::Add(d[c], Lanes::Mul(c & 4 ? z.r1 : z.r0, g[c]));
+    // Along x, then y, then z.
+    Lanes::F a[4];
+    for (int c = 0; c < 4; ++c) a[c] = LerpLanes(x.s, d[2 * c], d[2 * c + 1]);
+    const Lanes::F near = LerpLanes(y.s, a[0], a[1]);
+    const Lanes::F far = LerpLanes(y.s, a[2], a[3]);
     Lanes::Store(out, LerpLanes(z.s, near, far));
 }
 

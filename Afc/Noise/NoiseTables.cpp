@@ -39,5 +39,6 @@ void BuildStandardNoiseTables() {
         for (int k = 0; k < 3; ++k) t.k3[k][i] = t.g3[i][k];
         for (int k = 0; k < 4; ++k) t.k4[k][i] = t.g4[i][k];
     }
+    for (int i = 0; i < 256; ++i) t.pBytes[i] = static_cast<unsigned char>(t.p[i]);
     SeedRuntimeRandom(1);
 }

@@ -18,6 +18,8 @@ struct StandardNoiseTables {
     // gradients of two corners that differ only in their last coordinate.
     alignas(16) float k3[3][514];
     alignas(16) float k4[4][514];
+    // p[0..255] as bytes, for lookups by byte permutes in registers.
+    alignas(64) unsigned char pBytes[256];
 };
 
 // Wide tables of Asmnoise3 and Asmnoise4: 512 cells, entries 512..1025 repeat 0..513.
