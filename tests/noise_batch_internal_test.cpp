@@ -115,17 +115,54 @@ const Path kPaths[] = {{"plain", InstructionSet::Plain},
                        {"avx512", InstructionSet::Avx512},
                        {"avx512vbmi", InstructionSet::Avx512Vbmi}};
 
-TEST(NoiseBatch, EveryPathGivesTheSingleAnswersOnMixedPoints) {
-    const std::vector<Point3> p = MixedPoints(200000, 77);
+// Points as a particle system gives them: whole numbers among them, every
+// coordinate within the range that the vector paths set up in single
+// precision (most groups of points go that way; MixedPoints sends nearly
+// every group through the double precision setup).
+std::vector<Point3> OrdinaryPoints(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> near(-300.0f, 300.0f);
+    std::uniform_real_distribution<float> far(-3.0e6f, 3.0e6f);
+    std::uniform_int_distribution<int> kind(0, 9);
+    auto coordinate = [&]() -> float {
+        switch (kind(random)) {
+        case 0:
+            return std::round(near(random));
+        case 1:
+            return far(random);
+        case 2:
+            return near(random) - 10000.0f;
+        case 3:
+            return std::round(near(random) - 10000.0f);
+        default:
+            return near(random);
+        }
+    };
+    std::vector<Point3> points;
+    for (int i = 0; i < count; ++i) {
+        const float x = coordinate(), y = coordinate(), z = coordinate();
+        points.emplace_back(x, y, z);
+    }
+    return points;
+}
+
+TEST(NoiseBatch, EveryPathGivesTheSingleAnswersOnRandomPoints) {
+    const struct {
+        const char* name;
+        std::vector<Point3> points;
+    } sets[] = {{"ordinary", OrdinaryPoints(200000, 31)}, {"mixed", MixedPoints(200000, 77)}};
     for (const Path& path : kPaths) {
         SCOPED_TRACE(path.name);
         if (!noise_batch::Supports(path.set)) {
             std::printf("%s: not run, the processor lacks it\n", path.name);
             continue;
         }
-        std::vector<float> out(p.size());
-        noise_batch::Noise3(path.set, p.data(), out.data(), int(p.size()));
-        ExpectSingleAnswers(p, out, int(p.size()));
+        for (const auto& set : sets) {
+            SCOPED_TRACE(set.name);
+            std::vector<float> out(set.points.size());
+            noise_batch::Noise3(path.set, set.points.data(), out.data(), int(set.points.size()));
+            ExpectSingleAnswers(set.points, out, int(set.points.size()));
+        }
     }
 }
 

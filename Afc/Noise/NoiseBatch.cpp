@@ -70,6 +70,30 @@ struct Lanes {
                              _mm256_cvtpd_ps(_mm256_sub_pd(low, _mm256_cvtepi32_pd(nLow))));
     }
 
+    // Whether every lane is +0 or 2^-16 <= |v| < 2^22, where SetUpCellsInFloat is exact.
+    static bool InFloatSetUpRange(F v) {
+        const F magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+        const F inRange =
+            _mm256_and_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(4194304.0f), _CMP_LT_OQ),
+                          _mm256_cmp_ps(magnitude, _mm256_set1_ps(1.0f / 65536.0f), _CMP_GE_OQ));
+        const F positiveZero =
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(v), _mm256_setzero_si256()));
+        return _mm256_movemask_ps(_mm256_or_ps(inRange, positiveZero)) == 0xFF;
+    }
+
+    // SetUpCells' answers from the float itself: the cell is floor(v) + 10000
+    // (ceil(v) + 10000 below -10000, where the truncation turns) and the
+    // offset v - (cell - 10000), an exact difference rounded once.
+    static void SetUpCellsInFloat(F v, I& n, F& r0) {
+        const I truncated = _mm256_cvttps_epi32(v);
+        const F down = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_cvtepi32_ps(truncated), _CMP_LT_OQ),
+                                     _mm256_cmp_ps(v, _mm256_set1_ps(-10000.0f), _CMP_GE_OQ));
+        // A true comparison is -1 as an integer.
+        n = _mm256_add_epi32(_mm256_add_epi32(truncated, _mm256_castps_si256(down)),
+                             _mm256_set1_epi32(10000));
+        r0 = _mm256_sub_ps(v, _mm256_cvtepi32_ps(_mm256_sub_epi32(n, _mm256_set1_epi32(10000))));
+    }
+
     template <int c> static F Component(F a, F b, F d);
 };
 
@@ -148,6 +172,28 @@ struct Lanes {
         const __m256 rHigh = _mm512_cvtpd_ps(_mm512_sub_pd(high, _mm512_cvtepi32_pd(nHigh)));
         r0 = _mm512_castpd_ps(
             _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(rLow)), _mm256_castps_pd(rHigh), 1));
+    }
+
+    // Whether every lane is +0 or 2^-16 <= |v| < 2^22, where SetUpCellsInFloat is exact.
+    static bool InFloatSetUpRange(F v) {
+        const F magnitude = _mm512_abs_ps(v);
+        const __mmask16 inRange = _mm512_cmp_ps_mask(magnitude, _mm512_set1_ps(4194304.0f), _CMP_LT_OQ) &
+                                  _mm512_cmp_ps_mask(magnitude, _mm512_set1_ps(1.0f / 65536.0f), _CMP_GE_OQ);
+        const __mmask16 positiveZero =
+            _mm512_cmpeq_epi32_mask(_mm512_castps_si512(v), _mm512_setzero_si512());
+        return __mmask16(inRange | positiveZero) == 0xFFFF;
+    }
+
+    // SetUpCells' answers from the float itself: the cell is floor(v) + 10000
+    // (ceil(v) + 10000 below -10000, where the truncation turns) and the
+    // offset v - (cell - 10000), an exact difference rounded once.
+    static void SetUpCellsInFloat(F v, I& n, F& r0) {
+        const I truncated = _mm512_cvttps_epi32(v);
+        const __mmask16 down = _mm512_cmp_ps_mask(v, _mm512_cvtepi32_ps(truncated), _CMP_LT_OQ) &
+                               _mm512_cmp_ps_mask(v, _mm512_set1_ps(-10000.0f), _CMP_GE_OQ);
+        const I cell = _mm512_add_epi32(truncated, _mm512_set1_epi32(10000));
+        n = _mm512_mask_sub_epi32(cell, down, cell, _mm512_set1_epi32(1));
+        r0 = _mm512_sub_ps(v, _mm512_cvtepi32_ps(_mm512_sub_epi32(n, _mm512_set1_epi32(10000))));
     }
 
     template <int c> static F Component(F a, F b, F d);

@@ -44,11 +44,22 @@ struct AxisLanes {
     Lanes::F r0, r1, s;
 };
 
-[[gnu::always_inline]] inline AxisLanes SetUpAxis(Lanes::F v) {
+// Cells and offsets of all three axes. Most coordinates take the setup in
+// single precision, exact in its range (see lattice::SetUpAxesInFloat); a
+// group with any coordinate outside it takes the double precision one.
+[[gnu::always_inline]] inline void SetUpCells(const Axes& v, Lanes::I (&n)[3], Lanes::F (&r0)[3]) {
+    const Lanes::F c[3] = {v.x, v.y, v.z};
+    if (Lanes::InFloatSetUpRange(v.x) & Lanes::InFloatSetUpRange(v.y) & Lanes::InFloatSetUpRange(v.z)) {
+        for (int a = 0; a < 3; ++a) Lanes::SetUpCellsInFloat(c[a], n[a], r0[a]);
+    } else {
+        for (int a = 0; a < 3; ++a) Lanes::SetUpCells(c[a], n[a], r0[a]);
+    }
+}
+
+[[gnu::always_inline]] inline AxisLanes FinishAxis(Lanes::I n, Lanes::F r0) {
     AxisLanes a;
-    Lanes::I n;
-    Lanes::SetUpCells(v, n, a.r0);
     a.b = Lanes::And(n, Lanes::Splat(255));
+    a.r0 = r0;
     a.r1 = Lanes::Sub(a.r0, Lanes::Splat(1.0f));
     a.s = Lanes::Mul(Lanes::Mul(a.r0, a.r0),
                      Lanes::Sub(Lanes::Splat(3.0f), Lanes::Mul(Lanes::Splat(2.0f), a.r0)));
@@ -64,7 +75,10 @@ constexpr int kCorners = 8;
 
 [[gnu::always_inline]] inline void Noise3Lanes(const StandardNoiseTables& t, const Point3* p, float* out) {
     const Axes v = LoadPoints(p);
-    const AxisLanes x = SetUpAxis(v.x), y = SetUpAxis(v.y), z = SetUpAxis(v.z);
+    Lanes::I n[3];
+    Lanes::F r0[3];
+    SetUpCells(v, n, r0);
+    const AxisLanes x = FinishAxis(n[0], r0[0]), y = FinishAxis(n[1], r0[1]), z = FinishAxis(n[2], r0[2]);
     const Lanes::I one = Lanes::Splat(1);
     // The tables repeat past 256, so the far corners (cell + 1) need no mask.
     const Lanes::I i = Lanes::Permute(t, x.b);
