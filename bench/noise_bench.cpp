@@ -69,8 +69,8 @@ template <class Eval> void RunLoop(benchmark::State& state, Eval eval, double go
 #define NIMBREL_PER_POINT(expression)                                                                        \
     [](const Points& p, float* out) __attribute__((noinline, flatten)) {                                     \
         for (int i = 0; i < kPoints; ++i) {                                                                  \
-            const float x = p.x[size_t(i)], y = p.y[size_t(i)], z = p.z[size_t(i)], w = p.w[size_t(i)];      \
-            (void)w;                                                                                         \
+            [[maybe_unused]] const float x = p.x[size_t(i)], y = p.y[size_t(i)], z = p.z[size_t(i)],         \
+                                         w = p.w[size_t(i)];                                                 \
             out[i] = (expression);                                                                           \
         }                                                                                                    \
     }
@@ -92,13 +92,19 @@ void RegisterNoise() {
         [](const Points& p, float* out) __attribute__((noinline)) { noise3(p.p3.data(), out, kPoints); },
         0.15);
     Register("noise3_batch/stb_perlin_noise3/1024", stb3);
-    Register("Asmnoise3/ours/1024", NIMBREL_PER_POINT(Asmnoise3(std::array<float, 3>{x, y, z}.data())), 0.6);
+    // Asmnoise3 reads the position where the client keeps it (here the
+    // Point3 array of the batch form); the second entry builds an argument
+    // array for every call, as a client without stored positions would.
+    Register("Asmnoise3/ours/1024", NIMBREL_PER_POINT(Asmnoise3(&p.p3[size_t(i)].x)), 0.6);
     Register("Asmnoise3/stb_perlin_noise3/1024", stb3);
     Register("Asmnoise3/libnoise_gradient3/1024", libnoise3);
+    Register("Asmnoise3_argument_array/ours/1024",
+             NIMBREL_PER_POINT(Asmnoise3(std::array<float, 3>{x, y, z}.data())), 0.6);
+    Register("Asmnoise3_argument_array/stb_perlin_noise3/1024", stb3);
     Register("noise4/ours/1024", NIMBREL_PER_POINT(noise4(Point3(x, y, z), w)));
     Register("noise4/stb_perlin_noise3/1024", stb3);
     Register("noise4/libnoise_gradient3/1024", libnoise3);
-    Register("Asmnoise4/ours/1024", NIMBREL_PER_POINT(Asmnoise4(std::array<float, 3>{x, y, z}.data(), w)));
+    Register("Asmnoise4/ours/1024", NIMBREL_PER_POINT(Asmnoise4(&p.p3[size_t(i)].x, w)));
     Register("Asmnoise4/stb_perlin_noise3/1024", stb3);
     Register("Asmnoise4/libnoise_gradient3/1024", libnoise3);
     // Six octaves, lacunarity 2, each octave weighing half the one before.
