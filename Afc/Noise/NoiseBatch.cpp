@@ -49,6 +49,8 @@ struct Lanes {
     static I Add(I a, I b) { return _mm256_add_epi32(a, b); }
     static I And(I a, I b) { return _mm256_and_si256(a, b); }
     // Table lookups, one gather each.
+    template <int corners>
+    static void CornerRows(const StandardNoiseTables& t, I bx, I by, I bz, I (&k)[corners]);
     static I Permute(const StandardNoiseTables& t, I k) {
         const int* table = t.p;
         return _mm256_i32gather_epi32(table, k, 4);
@@ -101,6 +103,11 @@ struct Lanes {
 #include "Noise/NoiseBatchKernel.h"
 namespace {
 
+template <int corners>
+void Lanes::CornerRows(const StandardNoiseTables& t, I bx, I by, I bz, I (&k)[corners]) {
+    CornerRowsByLookups(t, bx, by, bz, k);
+}
+
 template <int c> constexpr int BlendMask(int from) {
     int mask = 0;
     for (int lane = 0; lane < Lanes::kWidth; ++lane)
@@ -150,6 +157,8 @@ struct Lanes {
     static I Add(I a, I b) { return _mm512_add_epi32(a, b); }
     static I And(I a, I b) { return _mm512_and_si512(a, b); }
     // Table lookups, one gather each.
+    template <int corners>
+    static void CornerRows(const StandardNoiseTables& t, I bx, I by, I bz, I (&k)[corners]);
     static I Permute(const StandardNoiseTables& t, I k) {
         const int* table = t.p;
         return _mm512_i32gather_epi32(k, table, 4);
@@ -203,6 +212,11 @@ struct Lanes {
 #include "Noise/NoiseBatchKernel.h"
 namespace {
 
+template <int corners>
+void Lanes::CornerRows(const StandardNoiseTables& t, I bx, I by, I bz, I (&k)[corners]) {
+    CornerRowsByLookups(t, bx, by, bz, k);
+}
+
 template <int c> constexpr __mmask16 BlendMask(int from) {
     int mask = 0;
     for (int lane = 0; lane < Lanes::kWidth; ++lane)
@@ -253,6 +267,36 @@ struct Lanes : avx512::Lanes {
             _mm512_permutex2var_epi8(_mm512_load_si512(table + 2), index, _mm512_load_si512(table + 3));
         const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
         return _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes));
+    }
+
+    // The hashing in bytes, sixteen lanes of a vector: the permutation
+    // repeats every 256 entries and so do the gradient rows, so every index
+    // may wrap at 256 as byte sums do, and only the rows are widened.
+    static void CornerRows(const StandardNoiseTables& t, I bx, I by, I bz, I (&k)[8]) {
+        const __m512i* table = reinterpret_cast<const __m512i*>(t.pBytes);
+        const __m512i p[4] = {_mm512_load_si512(table), _mm512_load_si512(table + 1),
+                              _mm512_load_si512(table + 2), _mm512_load_si512(table + 3)};
+        const __m512i one = _mm512_set1_epi8(1);
+        const __m512i x = Bytes(bx), y = Bytes(by), z = Bytes(bz);
+        const __m512i y1 = _mm512_add_epi8(y, one), z1 = _mm512_add_epi8(z, one);
+        const __m512i i = PermuteBytes(p, x), j = PermuteBytes(p, _mm512_add_epi8(x, one));
+        const __m512i b[4] = {PermuteBytes(p, _mm512_add_epi8(i, y)), PermuteBytes(p, _mm512_add_epi8(j, y)),
+                              PermuteBytes(p, _mm512_add_epi8(i, y1)),
+                              PermuteBytes(p, _mm512_add_epi8(j, y1))};
+        for (int c = 0; c < 4; ++c) {
+            k[c] = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_add_epi8(b[c], z)));
+            k[c + 4] = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_add_epi8(b[c], z1)));
+        }
+    }
+
+    // The low bytes of the sixteen lanes, in the first sixteen bytes.
+    static __m512i Bytes(I v) { return _mm512_castsi128_si512(_mm512_cvtepi32_epi8(v)); }
+
+    // p[index] for every byte, the 256 entries in four vectors.
+    static __m512i PermuteBytes(const __m512i (&p)[4], __m512i index) {
+        const __m512i low = _mm512_permutex2var_epi8(p[0], index, p[1]);
+        const __m512i high = _mm512_permutex2var_epi8(p[2], index, p[3]);
+        return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
     }
 
     // Component c of the gradient rows k of all eight corners. A permute

@@ -73,26 +73,34 @@ struct AxisLanes {
 // Corners are numbered ex + 2 ey + 4 ez.
 constexpr int kCorners = 8;
 
+// The gradient rows of the eight corners from the masked cells, one lookup
+// of the permutation per hash step (Lanes::CornerRows calls it, or does the
+// same in its own way).
+[[gnu::always_inline]] inline void CornerRowsByLookups(const StandardNoiseTables& t, Lanes::I bx, Lanes::I by,
+                                                       Lanes::I bz, Lanes::I (&k)[kCorners]) {
+    const Lanes::I one = Lanes::Splat(1);
+    // The tables repeat past 256, so the far corners (cell + 1) need no mask.
+    const Lanes::I i = Lanes::Permute(t, bx);
+    const Lanes::I j = Lanes::Permute(t, Lanes::Add(bx, one));
+    const Lanes::I y1 = Lanes::Add(by, one);
+    const Lanes::I z1 = Lanes::Add(bz, one);
+    // Hashes of the xy corners (ex, ey), numbered ex + 2 ey.
+    const Lanes::I b[4] = {Lanes::Permute(t, Lanes::Add(i, by)), Lanes::Permute(t, Lanes::Add(j, by)),
+                           Lanes::Permute(t, Lanes::Add(i, y1)), Lanes::Permute(t, Lanes::Add(j, y1))};
+    for (int c = 0; c < 4; ++c) {
+        k[c] = Lanes::Add(b[c], bz);
+        k[c + 4] = Lanes::Add(b[c], z1);
+    }
+}
+
 [[gnu::always_inline]] inline void Noise3Lanes(const StandardNoiseTables& t, const Point3* p, float* out) {
     const Axes v = LoadPoints(p);
     Lanes::I n[3];
     Lanes::F r0[3];
     SetUpCells(v, n, r0);
     const AxisLanes x = FinishAxis(n[0], r0[0]), y = FinishAxis(n[1], r0[1]), z = FinishAxis(n[2], r0[2]);
-    const Lanes::I one = Lanes::Splat(1);
-    // The tables repeat past 256, so the far corners (cell + 1) need no mask.
-    const Lanes::I i = Lanes::Permute(t, x.b);
-    const Lanes::I j = Lanes::Permute(t, Lanes::Add(x.b, one));
-    const Lanes::I y1 = Lanes::Add(y.b, one);
-    const Lanes::I z1 = Lanes::Add(z.b, one);
-    // Hashes of the xy corners (ex, ey), numbered ex + 2 ey.
-    const Lanes::I b[4] = {Lanes::Permute(t, Lanes::Add(i, y.b)), Lanes::Permute(t, Lanes::Add(j, y.b)),
-                           Lanes::Permute(t, Lanes::Add(i, y1)), Lanes::Permute(t, Lanes::Add(j, y1))};
     Lanes::I k[kCorners];
-    for (int c = 0; c < 4; ++c) {
-        k[c] = Lanes::Add(b[c], z.b);
-        k[c + 4] = Lanes::Add(b[c], z1);
-    }
+    Lanes::CornerRows(t, x.b, y.b, z.b, k);
     // Each corner's contribution ((rx gx + ry gy) + rz gz), one gradient
     // component of all corners at a time.
     Lanes::F g[kCorners], d[kCorners];
