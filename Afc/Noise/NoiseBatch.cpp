@@ -135,9 +135,11 @@ void Run(const Point3* p, float* out, int n) {
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
 // GCC 12's AVX-512 intrinsics start some results from a deliberately
-// undefined vector, which its flow analysis reports as uninitialised.
+// undefined vector, which its flow analysis reports as uninitialised (as
+// "maybe" when optimising fully, for certain at -O1).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 namespace avx512 {
 namespace {
 
@@ -249,6 +251,7 @@ void Run(const Point3* p, float* out, int n) {
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,avx512vbmi")
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 namespace avx512vbmi {
 namespace {
 
