@@ -180,15 +180,15 @@ TEST(NoiseBatch, EveryPathGivesTheSingleAnswersOnEveryCombinationOfSpecialValues
     }
 }
 
-// Every length up to a few vectors, so that each path meets every tail; the
+// Every length up to a few blocks, so that each path meets every tail; the
 // array sits at the end of its storage so that a read past the last point
 // would be caught by the address sanitizer, and the values after n stay.
 TEST(NoiseBatch, EveryLengthLeavesTheRestOfTheOutputAlone) {
-    const std::vector<Point3> all = MixedPoints(50, 5);
+    const std::vector<Point3> all = OrdinaryPoints(150, 5);
     for (const Path& path : kPaths) {
         SCOPED_TRACE(path.name);
         if (!noise_batch::Supports(path.set)) continue;
-        for (int n = 1; n <= 50; ++n) {
+        for (int n = 1; n <= 150; ++n) {
             const std::vector<Point3> p(all.begin(), all.begin() + n);
             std::vector<float> out(size_t(n) + 1, -7.0f);
             noise_batch::Noise3(path.set, p.data(), out.data(), n);

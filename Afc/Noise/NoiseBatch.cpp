@@ -327,8 +327,122 @@ struct Lanes : avx512::Lanes {
 } // namespace
 #include "Noise/NoiseBatchKernel.h"
 
+namespace {
+
+// Sixty-four points at a time, four groups of sixteen: the hashing and every
+// table lookup run on all 64 lanes as bytes, each gradient component read
+// as its four byte planes (two byte permutes and a blend per plane) and put
+// back together as floats by unpacking. The unpacks take byte 16L + 4j + m
+// of the planes to lane 4L + m of group j's floats, so the lanes are put in
+// that order from the start and everything between is lane by lane.
+constexpr int kGroups = 4;
+constexpr int kBlock = kGroups * Lanes::kWidth;
+
+// Byte position 16L + 4j + m holds point 16j + 4L + m (swapping L and j).
+__m512i UnpackOrder() {
+    alignas(64) unsigned char order[kBlock];
+    for (int L = 0; L < 4; ++L)
+        for (int j = 0; j < 4; ++j)
+            for (int m = 0; m < 4; ++m)
+                order[16 * L + 4 * j + m] = static_cast<unsigned char>(16 * j + 4 * L + m);
+    return _mm512_load_si512(order);
+}
+
+// The cells of the four groups as 64 bytes in unpack order.
+__m512i CellBytes(const AxisLanes (&axis)[kGroups], __m512i order) {
+    __m512i bytes = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(axis[0].b));
+    for (int g = 1; g < kGroups; ++g) {
+        const __m128i group = _mm512_cvtepi32_epi8(axis[g].b);
+        switch (g) {
+        case 1:
+            bytes = _mm512_inserti32x4(bytes, group, 1);
+            break;
+        case 2:
+            bytes = _mm512_inserti32x4(bytes, group, 2);
+            break;
+        default:
+            bytes = _mm512_inserti32x4(bytes, group, 3);
+            break;
+        }
+    }
+    return _mm512_permutexvar_epi8(order, bytes);
+}
+
+// One byte plane of a 256-entry table at every index; high holds bit 7 of each index.
+__m512i PlaneAt(const unsigned char* plane, __m512i index, __mmask64 high) {
+    const __m512i* table = reinterpret_cast<const __m512i*>(plane);
+    const __m512i low =
+        _mm512_permutex2var_epi8(_mm512_load_si512(table), index, _mm512_load_si512(table + 1));
+    const __m512i upper =
+        _mm512_permutex2var_epi8(_mm512_load_si512(table + 2), index, _mm512_load_si512(table + 3));
+    return _mm512_mask_blend_epi8(high, low, upper);
+}
+
+// Component c of the gradient rows at 64 indices, as the four groups' floats.
+void GradientsAt(const StandardNoiseTables& t, int c, __m512i index, Lanes::F (&g)[kGroups]) {
+    const __mmask64 high = _mm512_movepi8_mask(index);
+    const __m512i b0 = PlaneAt(t.k3Bytes[c][0], index, high), b1 = PlaneAt(t.k3Bytes[c][1], index, high);
+    const __m512i b2 = PlaneAt(t.k3Bytes[c][2], index, high), b3 = PlaneAt(t.k3Bytes[c][3], index, high);
+    const __m512i low01 = _mm512_unpacklo_epi8(b0, b1), high01 = _mm512_unpackhi_epi8(b0, b1);
+    const __m512i low23 = _mm512_unpacklo_epi8(b2, b3), high23 = _mm512_unpackhi_epi8(b2, b3);
+    g[0] = _mm512_castsi512_ps(_mm512_unpacklo_epi16(low01, low23));
+    g[1] = _mm512_castsi512_ps(_mm512_unpackhi_epi16(low01, low23));
+    g[2] = _mm512_castsi512_ps(_mm512_unpacklo_epi16(high01, high23));
+    g[3] = _mm512_castsi512_ps(_mm512_unpackhi_epi16(high01, high23));
+}
+
+[[gnu::always_inline]] inline void Noise3Block(const StandardNoiseTables& t, const Point3* p, float* out,
+                                               __m512i order) {
+    AxisLanes x[kGroups], y[kGroups], z[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+        const Axes v = LoadPoints(p + g * Lanes::kWidth);
+        Lanes::I n[3];
+        Lanes::F r0[3];
+        SetUpCells(v, n, r0);
+        x[g] = FinishAxis(n[0], r0[0]);
+        y[g] = FinishAxis(n[1], r0[1]);
+        z[g] = FinishAxis(n[2], r0[2]);
+    }
+    const __m512i bx = CellBytes(x, order), by = CellBytes(y, order), bz = CellBytes(z, order);
+    const __m512i p4[4] = {_mm512_load_si512(t.pBytes), _mm512_load_si512(t.pBytes + 64),
+                           _mm512_load_si512(t.pBytes + 128), _mm512_load_si512(t.pBytes + 192)};
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i y1 = _mm512_add_epi8(by, one), z1 = _mm512_add_epi8(bz, one);
+    const __m512i i = Lanes::PermuteBytes(p4, bx), j = Lanes::PermuteBytes(p4, _mm512_add_epi8(bx, one));
+    const __m512i b[4] = {
+        Lanes::PermuteBytes(p4, _mm512_add_epi8(i, by)), Lanes::PermuteBytes(p4, _mm512_add_epi8(j, by)),
+        Lanes::PermuteBytes(p4, _mm512_add_epi8(i, y1)), Lanes::PermuteBytes(p4, _mm512_add_epi8(j, y1))};
+    // Per group and corner ((rx gx + ry gy) + rz gz), then the blends.
+    Lanes::F d[kGroups][kCorners];
+    for (int corner = 0; corner < kCorners; ++corner) {
+        const __m512i row = _mm512_add_epi8(b[corner & 3], corner & 4 ? z1 : bz);
+        Lanes::F gx[kGroups], gy[kGroups], gz[kGroups];
+        GradientsAt(t, 0, row, gx);
+        GradientsAt(t, 1, row, gy);
+        GradientsAt(t, 2, row, gz);
+        for (int g = 0; g < kGroups; ++g) {
+            const Lanes::F dot = Lanes::Add(Lanes::Mul(corner & 1 ? x[g].r1 : x[g].r0, gx[g]),
+                                            Lanes::Mul(corner & 2 ? y[g].r1 : y[g].r0, gy[g]));
+            d[g][corner] = Lanes::Add(dot, Lanes::Mul(corner & 4 ? z[g].r1 : z[g].r0, gz[g]));
+        }
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        Lanes::F a[4];
+        for (int c = 0; c < 4; ++c) a[c] = LerpLanes(x[g].s, d[g][2 * c], d[g][2 * c + 1]);
+        const Lanes::F near = LerpLanes(y[g].s, a[0], a[1]);
+        const Lanes::F far = LerpLanes(y[g].s, a[2], a[3]);
+        Lanes::Store(out + g * Lanes::kWidth, LerpLanes(z[g].s, near, far));
+    }
+}
+
+} // namespace
+
 void Run(const Point3* p, float* out, int n) {
-    Noise3Batch(p, out, n);
+    const StandardNoiseTables& t = gStandardNoise;
+    const __m512i order = UnpackOrder();
+    int k = 0;
+    for (; k + kBlock <= n; k += kBlock) Noise3Block(t, p + k, out + k, order);
+    if (k < n) Noise3Batch(p + k, out + k, n - k);
 }
 
 } // namespace avx512vbmi
