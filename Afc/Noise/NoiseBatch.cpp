@@ -412,19 +412,28 @@ void GradientsAt(const StandardNoiseTables& t, int c, __m512i index, Lanes::F (&
     const __m512i b[4] = {
         Lanes::PermuteBytes(p4, _mm512_add_epi8(i, by)), Lanes::PermuteBytes(p4, _mm512_add_epi8(j, by)),
         Lanes::PermuteBytes(p4, _mm512_add_epi8(i, y1)), Lanes::PermuteBytes(p4, _mm512_add_epi8(j, y1))};
-    // Per group and corner ((rx gx + ry gy) + rz gz), then the blends.
+    // Per group and corner ((rx gx + ry gy) + rz gz), one gradient component
+    // of every corner at a time (its byte planes are read for all eight).
+    __m512i rows[kCorners];
+    for (int corner = 0; corner < kCorners; ++corner)
+        rows[corner] = _mm512_add_epi8(b[corner & 3], corner & 4 ? z1 : bz);
     Lanes::F d[kGroups][kCorners];
     for (int corner = 0; corner < kCorners; ++corner) {
-        const __m512i row = _mm512_add_epi8(b[corner & 3], corner & 4 ? z1 : bz);
-        Lanes::F gx[kGroups], gy[kGroups], gz[kGroups];
-        GradientsAt(t, 0, row, gx);
-        GradientsAt(t, 1, row, gy);
-        GradientsAt(t, 2, row, gz);
-        for (int g = 0; g < kGroups; ++g) {
-            const Lanes::F dot = Lanes::Add(Lanes::Mul(corner & 1 ? x[g].r1 : x[g].r0, gx[g]),
-                                            Lanes::Mul(corner & 2 ? y[g].r1 : y[g].r0, gy[g]));
-            d[g][corner] = Lanes::Add(dot, Lanes::Mul(corner & 4 ? z[g].r1 : z[g].r0, gz[g]));
-        }
+        Lanes::F gx[kGroups];
+        GradientsAt(t, 0, rows[corner], gx);
+        for (int g = 0; g < kGroups; ++g) d[g][corner] = Lanes::Mul(corner & 1 ? x[g].r1 : x[g].r0, gx[g]);
+    }
+    for (int corner = 0; corner < kCorners; ++corner) {
+        Lanes::F gy[kGroups];
+        GradientsAt(t, 1, rows[corner], gy);
+        for (int g = 0; g < kGroups; ++g)
+            d[g][corner] = Lanes::Add(d[g][corner], Lanes::Mul(corner & 2 ? y[g].r1 : y[g].r0, gy[g]));
+    }
+    for (int corner = 0; corner < kCorners; ++corner) {
+        Lanes::F gz[kGroups];
+        GradientsAt(t, 2, rows[corner], gz);
+        for (int g = 0; g < kGroups; ++g)
+            d[g][corner] = Lanes::Add(d[g][corner], Lanes::Mul(corner & 4 ? z[g].r1 : z[g].r0, gz[g]));
     }
     for (int g = 0; g < kGroups; ++g) {
         Lanes::F a[4];
