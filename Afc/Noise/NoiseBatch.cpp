@@ -1,10 +1,10 @@
 // noise3 over whole arrays of points: the batch form of the single call.
 //
-// Sixteen points at a time where the processor has AVX-512, eight where it
-// has AVX2 (chosen once, when the module first runs it), one at a time
-// otherwise; every path gives the single call's answers bit for bit (see
-// NoiseBatchKernel.h). Points are read as they lie in a Point3 array and
-// sorted into x, y and z vectors with blends and one permute per axis.
+// Sixty-four points at a time where the processor has AVX-512 with its byte
+// permutes (VBMI), sixteen with AVX-512 alone, eight with AVX2 (chosen once,
+// when the module first runs it), one at a time otherwise; every path gives
+// the single call's answers bit for bit (see NoiseBatchKernel.h). Points are read as they lie in a Point3
+// array and sorted into x, y and z vectors with blends and one permute per axis.
 #include "Noise/Noise.h"
 
 #include "Noise/LatticeNoise.h"
@@ -258,20 +258,9 @@ namespace {
 // Sixteen lanes whose table lookups are permutes of tables held in vectors
 // instead of gathers, which on some processors fetch barely one element a
 // cycle: the permutation as 256 bytes in four vectors, each gradient
-// component as 256 floats in sixteen.
+// component as 256 floats in sixteen. The last few points of an array go
+// this way; whole blocks of 64 take Noise3Block below.
 struct Lanes : avx512::Lanes {
-    static I Permute(const StandardNoiseTables& t, I k) {
-        // The permutation repeats every 256 entries, so the low byte of k is the index.
-        const __m512i index = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(k));
-        const __m512i* table = reinterpret_cast<const __m512i*>(t.pBytes);
-        const __m512i low =
-            _mm512_permutex2var_epi8(_mm512_load_si512(table), index, _mm512_load_si512(table + 1));
-        const __m512i high =
-            _mm512_permutex2var_epi8(_mm512_load_si512(table + 2), index, _mm512_load_si512(table + 3));
-        const __m512i bytes = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
-        return _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes));
-    }
-
     // The hashing in bytes, sixteen lanes of a vector: the permutation
     // repeats every 256 entries and so do the gradient rows, so every index
     // may wrap at 256 as byte sums do, and only the rows are widened.
