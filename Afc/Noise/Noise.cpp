@@ -46,6 +46,38 @@ int Perm(int i) {
     return gStandardNoise.p[i & 255];
 }
 
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+[[gnu::always_inline]] inline float WideNoise3(const float* v) {
+    const WideNoiseTables& t = gWideNoise;
+    return Noise3Planes<Lattice::Wide>(WidenPair(v), Widen(v[2]), Unsigned(t.p2), t.k4w[0], t.k4w[1],
+                                       t.k4w[2], 511);
+}
+
+float WideNoise3Sse2(const float* v) {
+    return WideNoise3(v);
+}
+
+// The same operations in the three-operand encodings, which drop the
+// register copies between the steps: the same bits, fewer instructions.
+[[gnu::target("avx2")]] float WideNoise3Avx2(const float* v) {
+    return WideNoise3(v);
+}
+
+} // namespace
+
+// Chooses Asmnoise3's version while the module is relocated, so that a
+// client's call goes straight to it. Sanitized builds keep one version: the
+// resolver would run before the sanitizer runtime is ready.
+using WideNoise3Function = float (*)(const float*);
+extern "C" [[gnu::visibility("hidden")]] WideNoise3Function nimbrel_resolve_asmnoise3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? WideNoise3Avx2 : WideNoise3Sse2;
+}
+
+[[gnu::ifunc("nimbrel_resolve_asmnoise3")]] float Asmnoise3(const float* v);
+#else
 float Asmnoise3(const float* v) {
 #if defined(__SSE2__)
     const WideNoiseTables& t = gWideNoise;
@@ -62,6 +94,7 @@ float Asmnoise3(const float* v) {
                       [&t](int k) { return t.g4w[k]; });
 #endif
 }
+#endif
 
 float Asmnoise4(const float* v, float w) {
 #if defined(__SSE2__)

@@ -20,6 +20,11 @@
 NIMBREL_EXPORT float noise1(float x);
 NIMBREL_EXPORT float noise2(Point2 p);
 NIMBREL_EXPORT float noise3(Point3 p);
+// noise3 of each of the n points at p into out: out[k] is noise3(p[k]) bit
+// for bit for every input, infinities included (a NaN where noise3 gives a
+// NaN, whose sign may differ). Works several points at a time where the
+// processor allows. out must not overlap p; n of 0 or less does nothing.
+NIMBREL_EXPORT void noise3(const Point3* p, float* out, int n);
 // 4D noise of (p.x, p.y, p.z, w).
 NIMBREL_EXPORT float noise4(Point3 p, float w);
 // noise3 scaled by 1.65 and limited to [-1, 1].

@@ -2,6 +2,9 @@
 
 #include "Noise/RuntimeRandom.h"
 
+#include <bit>
+#include <cstdint>
+
 const NoiseConstants gNoiseConstants = {
     {10000.0, 10000.0}, {9999.5, 9999.5}, {1.0f, 1.0f, 1.0f, 1.0f}, {3.0f, 3.0f, 3.0f, 3.0f}};
 alignas(64) StandardNoiseTables gStandardNoise;
@@ -39,5 +42,11 @@ void BuildStandardNoiseTables() {
         for (int k = 0; k < 3; ++k) t.k3[k][i] = t.g3[i][k];
         for (int k = 0; k < 4; ++k) t.k4[k][i] = t.g4[i][k];
     }
+    for (int i = 0; i < 256; ++i) t.pBytes[i] = static_cast<unsigned char>(t.p[i]);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(t.k3[c][i]);
+            for (int q = 0; q < 4; ++q) t.k3Bytes[c][q][i] = static_cast<unsigned char>(bits >> (8 * q));
+        }
     SeedRuntimeRandom(1);
 }

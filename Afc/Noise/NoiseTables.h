@@ -18,6 +18,11 @@ struct StandardNoiseTables {
     // gradients of two corners that differ only in their last coordinate.
     alignas(16) float k3[3][514];
     alignas(16) float k4[4][514];
+    // p[0..255] as bytes, for lookups by byte permutes in registers.
+    alignas(64) unsigned char pBytes[256];
+    // k3[c][0..255] split into its four bytes (k3Bytes[c][q][i] is byte q,
+    // least significant first, of k3[c][i]), for the same byte permutes.
+    alignas(64) unsigned char k3Bytes[3][4][256];
 };
 
 // Wide tables of Asmnoise3 and Asmnoise4: 512 cells, entries 512..1025 repeat 0..513.

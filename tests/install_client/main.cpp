@@ -126,6 +126,18 @@ void Gradient() {
     colour->DeleteThis();
 }
 
+// A noise field sampled at every particle in one call answers as the single calls do.
+void NoiseOverArrays() {
+    std::vector<Point3> at;
+    for (int i = 0; i < 37; ++i)
+        at.emplace_back(0.37f * float(i) - 5.0f, 1.5f * float(i % 7), -0.21f * float(i));
+    std::vector<float> swirl(at.size());
+    noise3(at.data(), swirl.data(), int(at.size()));
+    bool same = true;
+    for (size_t i = 0; i < at.size(); ++i) same = same && swirl[i] == noise3(at[i]);
+    Expect(same, "batch noise3 gives the single calls' answers");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +145,7 @@ int main(int argc, char** argv) {
     KnotThroughSceneFile(argc > 1 ? argv[1] : "knot.nbs");
     CurveWithController();
     Gradient();
+    NoiseOverArrays();
     std::printf("%s\n", failures ? "FAILED" : "ok");
     return failures ? 4 : 0;
 }

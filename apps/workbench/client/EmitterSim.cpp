@@ -4,6 +4,7 @@
 // one run from the first frame, whichever frames were asked for before.
 #include <cmath>
 #include <cstdint>
+#include <vector>
 #include "DemoEmitter.h"
 #include "Noise/Fractal.h"
 #include "Noise/Noise.h"
@@ -61,9 +62,16 @@ void DemoEmitter::Simulate(int frame) {
     life = settings.lifeFrames * kTicksPerFrame;
     if (capacity <= 0) return;
 
+    // The noise samples of a frame's living particles (three each) and their answers.
+    std::vector<int> living;
+    std::vector<Point3> samples;
+    std::vector<float> swirl;
     for (int f = simulatedFrame + 1; f <= frame; ++f) {
         const float time = float(f) / 30.0f;
-        // Move and age the living.
+        // Age the living, and gather where each samples the noise field it
+        // flies through, so that the field is read in one batch call.
+        living.clear();
+        samples.clear();
         for (int i = 0; i < capacity; ++i) {
             if (parts.ages[i] < 0) continue;
             parts.ages[i] += kTicksPerFrame;
@@ -71,13 +79,22 @@ void DemoEmitter::Simulate(int frame) {
                 parts.ages[i] = -1;
                 continue;
             }
+            const Point3 q = parts.points[i] * 1.7f + Point3(0.0f, -time * 0.6f, time * 0.3f);
+            living.push_back(i);
+            samples.push_back(q);
+            samples.push_back(q + Point3(31.4f, 0.0f, 0.0f));
+            samples.push_back(q + Point3(0.0f, 0.0f, 47.2f));
+        }
+        swirl.resize(samples.size());
+        noise3(samples.data(), swirl.data(), int(samples.size()));
+        // Move the living.
+        for (size_t k = 0; k < living.size(); ++k) {
+            const int i = living[k];
             Point3 p = parts.points[i];
             Point3 v = parts.vels[i] * float(kTicksPerFrame);
             const int born = bornIndex[size_t(i)];
             // Swirl from the noise field the particle flies through.
-            const Point3 q = p * 1.7f + Point3(0.0f, -time * 0.6f, time * 0.3f);
-            Point3 jitter(noise3(q), noise3(q + Point3(31.4f, 0.0f, 0.0f)),
-                          noise3(q + Point3(0.0f, 0.0f, 47.2f)));
+            const Point3 jitter(swirl[3 * k], swirl[3 * k + 1], swirl[3 * k + 2]);
             // A gust of its own, changing smoothly over its life.
             const float gust = fBm1(time * 2.0f + float(born % 997) * 0.731f, 0.5f, 2.0f, 4.0f);
             v += settings.wind * (1.0f + 0.8f * gust) + jitter * settings.turbulence;
