@@ -3,7 +3,7 @@
 // Sixty-four points at a time where the processor has AVX-512 with its byte
 // permutes (VBMI), sixteen with AVX-512 alone, eight with AVX2 (chosen once,
 // when the module first runs it), one at a time otherwise; every path gives
-// the single call's answers bit for bit (see NoiseBatchKernel.h). Points are read as they lie in a Point3
+// the single call's answers bit for bit (see NoiseBatchKernel.inc). Points are read as they lie in a Point3
 // array and sorted into x, y and z vectors with blends and one permute per axis.
 #include "Noise/Noise.h"
 
@@ -100,7 +100,7 @@ struct Lanes {
 };
 
 } // namespace
-#include "Noise/NoiseBatchKernel.h"
+#include "Noise/NoiseBatchKernel.inc"
 namespace {
 
 template <int corners>
@@ -211,7 +211,7 @@ struct Lanes {
 };
 
 } // namespace
-#include "Noise/NoiseBatchKernel.h"
+#include "Noise/NoiseBatchKernel.inc"
 namespace {
 
 template <int corners>
@@ -314,7 +314,7 @@ struct Lanes : avx512::Lanes {
 };
 
 } // namespace
-#include "Noise/NoiseBatchKernel.h"
+#include "Noise/NoiseBatchKernel.inc"
 
 namespace {
 
