@@ -131,6 +131,7 @@ bool PanelApp::Open(const PanelOptions& o, void (*wake)(), std::string& error) {
         return false;
     }
     GetCOREInterface()->SetMainWindow(mainWindow);
+    GetCOREInterface()->SetTime(TimeValue(o.frame) * kTicksPerFrame);
     if (!CreateEmitter(o, error) || !OpenPanel(error)) return false;
 
     renderer =

@@ -18,6 +18,7 @@ struct PanelOptions {
     std::string saveOnExit;    // --save-on-exit: scene file (and FILE.ini presets) written at the end
     std::string scene;         // --scene: start from this scene file
     int threads = 2;           // --threads: tracing threads of the preview
+    int frame = 60;            // --frame: the host's time at start (the fountain has settled by then)
     int width = 320, height = 240;
 };
 

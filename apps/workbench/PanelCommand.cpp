@@ -34,7 +34,7 @@ void OnStopSignal(int) {
 int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "nimbrel-workbench panel: %s\nusage: nimbrel-workbench panel [--screenshot DIR] "
-                 "[--save-on-exit FILE] [--scene FILE] [--threads N]\n",
+                 "[--save-on-exit FILE] [--scene FILE] [--threads N] [--frame N]\n",
                  why.c_str());
     return 2;
 }
@@ -69,6 +69,12 @@ std::string ParseOptions(const std::vector<std::string>& args, PanelOptions& o) 
             const long n = std::strtol(value.c_str(), &end, 10);
             if (*end != '\0' || n < 1 || n > 64) return "--threads takes 1 to 64";
             o.threads = int(n);
+        } else if (name == "--frame") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || n < 0 || n > kDemoPanelLastFrame)
+                return "--frame takes 0 to " + std::to_string(kDemoPanelLastFrame);
+            o.frame = int(n);
         } else {
             return "unknown argument '" + name + "'";
         }
