@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "Composite.h"
 #include "DemoScene.h"
@@ -40,29 +41,14 @@ constexpr int kGifDelay = 4;     // hundredths of a second: 25 frames a second
 constexpr const char* kUsage =
     "usage: nimbrel-workbench demo [--out DIR] [--first K] [--frames N] [--size WxH] [--threads N]";
 
-bool ParseInt(const std::string& text, int lo, int hi, int& value) {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
-    value = int(v);
-    return true;
-}
-
 // Returns an error text, empty when the arguments are good.
 std::string ParseOptions(const std::vector<std::string>& args, DemoOptions& o) {
     for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i], value;
-        const size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        } else if (name == "--out" || name == "--first" || name == "--frames" || name == "--size" ||
-                   name == "--threads") {
-            if (i + 1 >= args.size()) return name + " needs a value";
-            value = args[++i];
-        } else {
-            return "unknown argument '" + name + "'";
-        }
+        std::string name, value;
+        if (std::string why =
+                NextOption(args, i, {"--out", "--first", "--frames", "--size", "--threads"}, name, value);
+            !why.empty())
+            return why;
         if (name == "--out") {
             if (value.empty()) return "--out needs a folder";
             o.out = value;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "DemoSession.h"
 #include "PanelApp.h"
@@ -47,16 +48,11 @@ int Fail(const std::string& why) {
 // Returns an error text, empty when the arguments are good.
 std::string ParseOptions(const std::vector<std::string>& args, PanelOptions& o) {
     for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i], value;
-        const size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown argument '" + name + "'";
-        }
+        std::string name, value;
+        if (std::string why = NextOption(
+                args, i, {"--screenshot", "--save-on-exit", "--scene", "--threads", "--frame"}, name, value);
+            !why.empty())
+            return why;
         if (value.empty()) return name + " needs a value";
         if (name == "--screenshot") {
             o.screenshotDir = value;
@@ -65,16 +61,10 @@ std::string ParseOptions(const std::vector<std::string>& args, PanelOptions& o) 
         } else if (name == "--scene") {
             o.scene = value;
         } else if (name == "--threads") {
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || n < 1 || n > 64) return "--threads takes 1 to 64";
-            o.threads = int(n);
+            if (!ParseInt(value, 1, 64, o.threads)) return "--threads takes 1 to 64";
         } else if (name == "--frame") {
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || n < 0 || n > kDemoPanelLastFrame)
+            if (!ParseInt(value, 0, kDemoPanelLastFrame, o.frame))
                 return "--frame takes 0 to " + std::to_string(kDemoPanelLastFrame);
-            o.frame = int(n);
         } else {
             return "unknown argument '" + name + "'";
         }
