@@ -10,8 +10,14 @@
 #include "Noise/LatticeNoise.h"
 #include "Noise/NoiseBatch.h"
 #include "Noise/NoiseTables.h"
-#if defined(__x86_64__)
+
+// The vector paths are written as GCC target regions; another compiler (the
+// fuzzing build's clang) takes the one-at-a-time loop, with the same answers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define NIMBREL_NOISE_VECTOR_PATHS 1
 #include <immintrin.h>
+#else
+#define NIMBREL_NOISE_VECTOR_PATHS 0
 #endif
 
 static_assert(sizeof(Point3) == 3 * sizeof(float), "points are read as a packed float array");
@@ -26,7 +32,7 @@ void Noise3OneByOne(const Point3* p, float* out, int n) {
 
 } // namespace
 
-#if defined(__x86_64__)
+#if NIMBREL_NOISE_VECTOR_PATHS
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -452,7 +458,7 @@ void Run(const Point3* p, float* out, int n) {
 namespace noise_batch {
 
 bool Supports(InstructionSet set) {
-#if defined(__x86_64__)
+#if NIMBREL_NOISE_VECTOR_PATHS
     __builtin_cpu_init();
     switch (set) {
     case InstructionSet::Plain:
@@ -473,7 +479,7 @@ bool Supports(InstructionSet set) {
 
 void Noise3(InstructionSet set, const Point3* p, float* out, int n) {
     switch (set) {
-#if defined(__x86_64__)
+#if NIMBREL_NOISE_VECTOR_PATHS
     case InstructionSet::Avx512Vbmi:
         avx512vbmi::Run(p, out, n);
         return;
@@ -497,7 +503,7 @@ namespace {
 // The widest path this processor runs.
 BatchFunction ChooseNoise3Batch() {
     using noise_batch::InstructionSet;
-#if defined(__x86_64__)
+#if NIMBREL_NOISE_VECTOR_PATHS
     if (noise_batch::Supports(InstructionSet::Avx512Vbmi)) return avx512vbmi::Run;
     if (noise_batch::Supports(InstructionSet::Avx512)) return avx512::Run;
     if (noise_batch::Supports(InstructionSet::Avx2)) return avx2::Run;
