@@ -1,0 +1,56 @@
+"""The speed-up scripts/bench-ratios reports for a threaded entry."""
+import importlib.machinery
+import importlib.util
+import os
+import sys
+import unittest
+
+# Loading the script must not leave a cache in the source tree.
+sys.dont_write_bytecode = True
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "bench-ratios")
+loader = importlib.machinery.SourceFileLoader("bench_ratios", SCRIPT)
+spec = importlib.util.spec_from_loader("bench_ratios", loader)
+bench_ratios = importlib.util.module_from_spec(spec)
+loader.exec_module(bench_ratios)
+
+
+def entry(implementation, threads, real_ms, rate=None, **counters):
+    """A Google Benchmark JSON entry as it reports a run on `threads` threads."""
+    e = {"name": f"trace/{implementation}/scene/real_time/threads:{threads}", "run_type": "iteration",
+         "real_time": real_ms, "cpu_time": real_ms * threads, "time_unit": "ms"}
+    if rate is not None:
+        e["items_per_second"] = rate
+    e.update(counters)
+    return e
+
+
+class SpeedUp(unittest.TestCase):
+    def speedups(self, entries):
+        goals, goal_of, rates = {}, {}, {}
+        table = bench_ratios.times({"benchmarks": entries}, False, goals, goal_of, rates)
+        key, single = ("trace", "scene/threads:2"), ("trace", "scene/threads:1")
+        return goal_of, {name: bench_ratios.speedup_of(table, rates, key, single, name) for name in ("ours", "peer")}
+
+    def test_two_threads_sharing_the_work(self):
+        # One thread traces the whole set in 24 ms. Two threads, each tracing
+        # half, take 13.3 ms of wall time for the whole set: Google Benchmark
+        # reports 6.67 ms per iteration (each thread's iterations counted) and
+        # the rate of the whole: a speed-up of 1.8, not 3.6.
+        goal_of, found = self.speedups([
+            entry("ours", 1, 24.0, rate=1000.0),
+            entry("ours", 2, 24.0 / 3.6, rate=1800.0, speedup_goal=1.85),
+            entry("peer", 1, 6.0, rate=4000.0),
+            entry("peer", 2, 6.0 / 4.0, rate=8000.0),
+        ])
+        self.assertAlmostEqual(found["ours"], 1.8)
+        self.assertAlmostEqual(found["peer"], 2.0)
+        self.assertEqual(goal_of[("trace", "scene/threads:2")], 1.85)
+
+    def test_without_rates_the_time_counts_every_thread(self):
+        _, found = self.speedups([entry("ours", 1, 24.0), entry("ours", 2, 24.0 / 3.6)])
+        self.assertAlmostEqual(found["ours"], 1.8)
+        self.assertIsNone(found["peer"])
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
