@@ -17,18 +17,7 @@
 #include <cstring>
 #include "AFC/AFCCtl.h"
 #include "Common/BatchPaths.h"
-#if defined(__x86_64__)
-// GCC 12's AVX-512 headers trip its own maybe-uninitialized warning, a
-// warning clang does not know.
-#if defined(__clang__)
-#include <immintrin.h>
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
-#endif
+#include "Common/VectorIntrinsics.h"
 
 #if defined(__x86_64__)
 namespace {

@@ -15,18 +15,7 @@
 #include <vector>
 #include "Common/BatchPaths.h"
 #include "Gradient/GradCtl.h"
-#if defined(__x86_64__)
-// GCC 12's AVX-512 headers trip its own maybe-uninitialized warning, a
-// warning clang does not know.
-#if defined(__clang__)
-#include <immintrin.h>
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
-#endif
+#include "Common/VectorIntrinsics.h"
 
 namespace {
 // Stretches the registers hold: two 16-lane halves per value.
