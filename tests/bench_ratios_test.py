@@ -1,17 +1,14 @@
 """The speed-up scripts/bench-ratios reports for a threaded entry."""
-import importlib.machinery
-import importlib.util
 import os
 import sys
+import types
 import unittest
 
-# Loading the script must not leave a cache in the source tree.
-sys.dont_write_bytecode = True
+# The script has no .py name to import by: run its text as a module.
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "bench-ratios")
-loader = importlib.machinery.SourceFileLoader("bench_ratios", SCRIPT)
-spec = importlib.util.spec_from_loader("bench_ratios", loader)
-bench_ratios = importlib.util.module_from_spec(spec)
-loader.exec_module(bench_ratios)
+bench_ratios = types.ModuleType("bench_ratios")
+with open(SCRIPT) as source:
+    exec(compile(source.read(), SCRIPT, "exec"), bench_ratios.__dict__)
 
 
 def entry(implementation, threads, real_ms, rate=None, **counters):
