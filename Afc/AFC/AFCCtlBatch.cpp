@@ -53,14 +53,33 @@ struct Row32 {
     [[gnu::target("avx512f")]] __m512 At(__m512i i) const { return _mm512_permutex2var_ps(lo, i, hi); }
 };
 
+// What a sixteen-lane loop does once it has x's piece: the cubic, the curve's
+// ends and the clamp, in the single call's order.
+struct SixteenFinish {
+    __m512 firstX, lastX, firstY, lastY, lo, hi;
+    [[gnu::target("avx512f")]] SixteenFinish(const AFCEvalTable& e, float low, float high)
+        : firstX(_mm512_set1_ps(e.firstX)), lastX(_mm512_set1_ps(e.lastX)), firstY(_mm512_set1_ps(e.firstY)),
+          lastY(_mm512_set1_ps(e.lastY)), lo(_mm512_set1_ps(low)), hi(_mm512_set1_ps(high)) {}
+    [[gnu::target("avx512f")]] __m512 operator()(__m512 x, __m512 base, __m512 c0, __m512 c1, __m512 c2,
+                                                 __m512 c3) const {
+        const __m512 d = _mm512_sub_ps(x, base);
+        __m512 y = _mm512_add_ps(_mm512_add_ps(c0, _mm512_mul_ps(c1, d)),
+                                 _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_add_ps(c2, _mm512_mul_ps(c3, d))));
+        // Beyond the last knot, then below the first or NaN (which wins).
+        y = _mm512_mask_mov_ps(y, _mm512_cmp_ps_mask(x, lastX, _CMP_GT_OQ), lastY);
+        y = _mm512_mask_mov_ps(firstY, _mm512_cmp_ps_mask(x, firstX, _CMP_GE_OQ), y);
+        // ClampToRange: y < lo ? lo : (y > hi ? hi : y).
+        const __m512 upper = _mm512_min_ps(hi, y);
+        return _mm512_mask_mov_ps(upper, _mm512_cmp_ps_mask(y, lo, _CMP_LT_OQ), lo);
+    }
+};
+
 // Whole groups of sixteen from the start, the table in registers; answers how
 // many were done.
 [[gnu::target("avx512f")]] int EvaluateSixteenFromRegisters(const AFCEvalTable& e, const PieceLanes& lanes,
                                                             float lo, float hi, const float* x, float* out,
                                                             int n) {
-    const __m512 firstX = _mm512_set1_ps(e.firstX), lastX = _mm512_set1_ps(e.lastX);
-    const __m512 firstY = _mm512_set1_ps(e.firstY), lastY = _mm512_set1_ps(e.lastY);
-    const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi);
+    const SixteenFinish finish(e, lo, hi);
     const Row32 ends(lanes.ends), base(lanes.base), c0(lanes.c[0]), c1(lanes.c[1]), c2(lanes.c[2]),
         c3(lanes.c[3]);
     const __m512 middleEnd = _mm512_set1_ps(lanes.ends[15]);
@@ -75,17 +94,7 @@ struct Row32 {
             i = _mm512_mask_add_epi32(i, _mm512_cmp_ps_mask(probe, vx, _CMP_LT_OQ), i,
                                       _mm512_set1_epi32(step));
         }
-        const __m512 d = _mm512_sub_ps(vx, base.At(i));
-        __m512 y = _mm512_add_ps(
-            _mm512_add_ps(c0.At(i), _mm512_mul_ps(c1.At(i), d)),
-            _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_add_ps(c2.At(i), _mm512_mul_ps(c3.At(i), d))));
-        // Beyond the last knot, then below the first or NaN (which wins).
-        y = _mm512_mask_mov_ps(y, _mm512_cmp_ps_mask(vx, lastX, _CMP_GT_OQ), lastY);
-        y = _mm512_mask_mov_ps(firstY, _mm512_cmp_ps_mask(vx, firstX, _CMP_GE_OQ), y);
-        // ClampToRange: y < lo ? lo : (y > hi ? hi : y).
-        const __m512 upper = _mm512_min_ps(vhi, y);
-        y = _mm512_mask_mov_ps(upper, _mm512_cmp_ps_mask(y, vlo, _CMP_LT_OQ), vlo);
-        _mm512_storeu_ps(out + k, y);
+        _mm512_storeu_ps(out + k, finish(vx, base.At(i), c0.At(i), c1.At(i), c2.At(i), c3.At(i)));
     }
     return k;
 }
@@ -156,14 +165,13 @@ struct PieceColumns {
 // by row; answers how many were done.
 [[gnu::target("avx512f")]] int EvaluateSixteenByRows(const AFCEvalTable& e, float lo, float hi,
                                                      const float* x, float* out, int n) {
-    const __m512 firstX = _mm512_set1_ps(e.firstX), lastX = _mm512_set1_ps(e.lastX);
-    const __m512 firstY = _mm512_set1_ps(e.firstY), lastY = _mm512_set1_ps(e.lastY);
+    const SixteenFinish finish(e, lo, hi);
     const __m512 scale = _mm512_set1_ps(e.cellScale), lastCell = _mm512_set1_ps(e.lastCell);
-    const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi), zero = _mm512_setzero_ps();
+    const __m512 zero = _mm512_setzero_ps();
     int k = 0;
     for (; k + 16 <= n; k += 16) {
         const __m512 vx = _mm512_loadu_ps(x + k);
-        __m512 f = _mm512_mul_ps(_mm512_sub_ps(vx, firstX), scale);
+        __m512 f = _mm512_mul_ps(_mm512_sub_ps(vx, finish.firstX), scale);
         f = _mm512_min_ps(f, lastCell);
         f = _mm512_max_ps(f, zero);
         const __m512i c = _mm512_cvttps_epi32(f);
@@ -172,16 +180,8 @@ struct PieceColumns {
         const __m512i i = _mm512_mask_add_epi32(cell.first, _mm512_cmp_ps_mask(cell.split, vx, _CMP_LT_OQ),
                                                 cell.first, _mm512_set1_epi32(1));
         const PieceColumns p(e.pieces, i);
-        const __m512 base = p.column[0], c0 = p.column[1], c1 = p.column[2], c2 = p.column[3],
-                     c3 = p.column[4];
-        const __m512 d = _mm512_sub_ps(vx, base);
-        __m512 y = _mm512_add_ps(_mm512_add_ps(c0, _mm512_mul_ps(c1, d)),
-                                 _mm512_mul_ps(_mm512_mul_ps(d, d), _mm512_add_ps(c2, _mm512_mul_ps(c3, d))));
-        y = _mm512_mask_mov_ps(y, _mm512_cmp_ps_mask(vx, lastX, _CMP_GT_OQ), lastY);
-        y = _mm512_mask_mov_ps(firstY, _mm512_cmp_ps_mask(vx, firstX, _CMP_GE_OQ), y);
-        const __m512 upper = _mm512_min_ps(vhi, y);
-        y = _mm512_mask_mov_ps(upper, _mm512_cmp_ps_mask(y, vlo, _CMP_LT_OQ), vlo);
-        _mm512_storeu_ps(out + k, y);
+        _mm512_storeu_ps(out + k,
+                         finish(vx, p.column[0], p.column[1], p.column[2], p.column[3], p.column[4]));
     }
     return k;
 }
