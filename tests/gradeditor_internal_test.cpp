@@ -11,6 +11,8 @@
 #include <vector>
 #include "Gradient/GradCtl.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradEditorView.h"
+#include "Gradient/GradSwatchView.h"
 #include "host/Core.h"
 #include "host/CustomControls.h"
 #include "platform/Embedding.h"
@@ -82,9 +84,11 @@ protected:
         EXPECT_EQ(CountGdiObjects(), gdi_) << "GDI objects leaked";
     }
     GradCtl* grad() { return client_->target; }
+    // The edit dialog; null while closed or never opened.
+    HWND EditorDialog() { return grad()->Editor() ? grad()->Editor()->Dialog() : nullptr; }
     void Open() {
         grad()->BeginEdit(nullptr, nullptr, nullptr);
-        ASSERT_NE(grad()->hDlg, nullptr);
+        ASSERT_NE(EditorDialog(), nullptr);
         PaintPendingWindows();
     }
     // Two interior keys, at 0.3 and 0.6.
@@ -95,10 +99,10 @@ protected:
     }
     // A gradient position as a screen point over the bar (on its marker column).
     POINT At(float pos) {
-        const RECT& b = grad()->barRect;
+        const RECT b = grad()->Editor()->BarRect();
         POINT p{int(std::floor(pos * float(b.right - b.left) + float(b.left) + 0.5f)),
                 (b.top + b.bottom) / 2};
-        ClientToScreen(grad()->hBar, &p);
+        ClientToScreen(grad()->Editor()->Bar(), &p);
         return p;
     }
     POINT KeyPoint(int k) { return At(grad()->keys[k]->x); }
@@ -136,12 +140,12 @@ protected:
     }
     std::string Text(int id) {
         char text[128] = {};
-        GetDlgItemTextA(grad()->hDlg, id, text, sizeof text);
+        GetDlgItemTextA(EditorDialog(), id, text, sizeof text);
         return text;
     }
     Image BarShot(const char* name) {
         PaintPendingWindows();
-        const Image image = RenderWindow(grad()->hBar);
+        const Image image = RenderWindow(grad()->Editor()->Bar());
         if (name) {
             EXPECT_TRUE(WritePng(image, ScreenshotPath(name).c_str()));
         }
@@ -149,7 +153,7 @@ protected:
     }
     void EditorShot(const char* name) {
         PaintPendingWindows();
-        EXPECT_TRUE(WritePng(RenderWindow(grad()->hDlg), ScreenshotPath(name).c_str()));
+        EXPECT_TRUE(WritePng(RenderWindow(EditorDialog()), ScreenshotPath(name).c_str()));
     }
 
     HWND main_ = nullptr, panel_ = nullptr, swatch_ = nullptr;
@@ -161,7 +165,7 @@ protected:
 TEST_F(GradEditorTest, TheDialogLaysOutItsControlsAndKeepsItsPlace) {
     char title[] = "Particle Colour";
     grad()->BeginEdit(title, nullptr, nullptr);
-    HWND dialog = grad()->hDlg;
+    HWND dialog = EditorDialog();
     ASSERT_NE(dialog, nullptr);
     char shown[64] = {};
     GetWindowTextA(dialog, shown, sizeof shown);
@@ -174,16 +178,16 @@ TEST_F(GradEditorTest, TheDialogLaysOutItsControlsAndKeepsItsPlace) {
     ResizeWindowAsUser(dialog, 700, 200);
     RECT client, bar;
     GetClientRect(dialog, &client);
-    GetWindowRect(grad()->hBar, &bar);
+    GetWindowRect(grad()->Editor()->Bar(), &bar);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&bar), 2);
     EXPECT_EQ(bar.left, 5);
     EXPECT_EQ(bar.top, 25);
     EXPECT_EQ(bar.right - bar.left, client.right - 15);
     EXPECT_EQ(bar.bottom - bar.top, client.bottom - 50);
     RECT barClient;
-    GetClientRect(grad()->hBar, &barClient);
-    EXPECT_EQ(grad()->barRect.left, 3);
-    EXPECT_EQ(grad()->barRect.right, barClient.right - 3);
+    GetClientRect(grad()->Editor()->Bar(), &barClient);
+    EXPECT_EQ(grad()->Editor()->BarRect().left, 3);
+    EXPECT_EQ(grad()->Editor()->BarRect().right, barClient.right - 3);
     RECT list;
     GetWindowRect(GetDlgItem(dialog, IDC_GRAD_MODE), &list);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&list), 2);
@@ -196,10 +200,10 @@ TEST_F(GradEditorTest, TheDialogLaysOutItsControlsAndKeepsItsPlace) {
     // Closed with the close box and reopened: the same place and size.
     GetWindowRect(dialog, &frame);
     CloseWindowAsUser(dialog);
-    EXPECT_EQ(grad()->hDlg, nullptr);
+    EXPECT_EQ(EditorDialog(), nullptr);
     grad()->BeginEdit(nullptr, nullptr, nullptr);
     RECT again;
-    GetWindowRect(grad()->hDlg, &again);
+    GetWindowRect(EditorDialog(), &again);
     EXPECT_EQ(again.left, frame.left);
     EXPECT_EQ(again.right, frame.right);
     EXPECT_EQ(again.bottom, frame.bottom);
@@ -215,7 +219,7 @@ TEST_F(GradEditorTest, AClickOnAnEmptySpotAddsAKeyThatLeavesTheBarAsItWas) {
     EXPECT_TRUE(log_.empty()); // a click on the bar's empty part tells the panel nothing
     const Image after = BarShot("gradient_bar_after.png");
     // The bar's colours, above the key markers, are the same pixel for pixel.
-    const RECT& b = grad()->barRect;
+    const RECT b = grad()->Editor()->BarRect();
     int differing = 0;
     for (int y = b.top; y < b.bottom - 12; ++y)
         for (int x = b.left; x <= b.right; ++x) {
@@ -261,7 +265,7 @@ TEST_F(GradEditorTest, DraggingASelectedGroupMovesTheInteriorKeysAndTheEndsStay)
     ShiftClick(KeyPoint(2));
     ShiftClick(KeyPoint(0));
     ASSERT_EQ(Selected(), (std::vector<int>{0, 1, 2}));
-    const float width = float(grad()->barRect.right - grad()->barRect.left);
+    const float width = float(grad()->Editor()->BarRect().right - grad()->Editor()->BarRect().left);
     log_.clear();
     Drag(KeyPoint(1), Offset(KeyPoint(1), 40));
     const float moved = 40.0f / width;
@@ -325,9 +329,9 @@ TEST_F(GradEditorTest, MarkersShowSelectionAndAnimationKeys) {
     AnimateOff();
     const Image image = BarShot("gradient_bar_markers.png");
     RECT client;
-    GetClientRect(grad()->hBar, &client);
+    GetClientRect(grad()->Editor()->Bar(), &client);
     const int base = client.bottom - 1, y = base - 4;
-    const float w = float(grad()->barRect.right - grad()->barRect.left);
+    const float w = float(grad()->Editor()->BarRect().right - grad()->Editor()->BarRect().left);
     auto mx = [&](int k) { return int(grad()->keys[k]->x * w + 4.0f); };
     EXPECT_EQ(image.At(mx(1), y), 0x69FF69u);     // selected fill
     EXPECT_EQ(image.At(mx(1) + 4, y), 0x000000u); // right edge of a key without animation
@@ -387,7 +391,7 @@ TEST_F(GradEditorTest, TheBarMenuOnNoKey) {
 TEST_F(GradEditorTest, SpinnersShowOnlyInTcbAndChangeEverySelectedKey) {
     Shape();
     Open();
-    HWND dialog = grad()->hDlg;
+    HWND dialog = EditorDialog();
     HWND tension = GetDlgItem(dialog, kGradSpinners[0].spinner);
     EXPECT_FALSE(IsWindowVisible(tension));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kGradSpinners[4].label)));
@@ -408,13 +412,13 @@ TEST_F(GradEditorTest, SpinnersShowOnlyInTcbAndChangeEverySelectedKey) {
     EXPECT_EQ(log_, (std::vector<UINT>{0x496, 0x496, 0x496}));
     // The spinners show the first selected key; limits clamp.
     Click(KeyPoint(0));
-    EXPECT_EQ(grad()->spinners[0]->GetFVal(), 0.0f);
+    EXPECT_EQ(grad()->Editor()->Spinner(0)->GetFVal(), 0.0f);
     Click(KeyPoint(1));
-    EXPECT_NEAR(grad()->spinners[0]->GetFVal(), 0.15f, 1e-5f);
+    EXPECT_NEAR(grad()->Editor()->Spinner(0)->GetFVal(), 0.15f, 1e-5f);
     // Ease to stops at its upper limit, 1.
     GetWindowRect(GetDlgItem(dialog, kGradSpinners[3].spinner), &r);
     for (int i = 0; i < 25; ++i) Click(POINT{(r.left + r.right) / 2, r.top + 2});
-    EXPECT_EQ(grad()->spinners[3]->GetFVal(), 1.0f);
+    EXPECT_EQ(grad()->Editor()->Spinner(3)->GetFVal(), 1.0f);
     EXPECT_NEAR(grad()->keys[1]->easeTo, 1.0f, 1e-6f);
     EditorShot("gradient_editor_tcb.png");
     ChooseListItem(GetDlgItem(dialog, IDC_GRAD_MODE), 0);
@@ -434,7 +438,7 @@ TEST_F(GradEditorTest, ADoubleClickOnAKeyOpensThePicker) {
     ColorPicker* picker = TheGradPicker().picker;
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->GetColor(), RGB(0, 255, 0));
-    EXPECT_EQ(GetWindow(picker->GetHWnd(), GW_OWNER), grad()->hDlg);
+    EXPECT_EQ(GetWindow(picker->GetHWnd(), GW_OWNER), EditorDialog());
     // The user moves the picker off the bar.
     RECT frame;
     GetWindowRect(picker->GetHWnd(), &frame);
@@ -455,8 +459,8 @@ TEST_F(GradEditorTest, OpeningAndClosingLeaksNothing) {
         Open();
         Click(KeyPoint(1));
         Drag(At(0.1f), At(0.5f));
-        CloseWindowAsUser(grad()->hDlg);
-        EXPECT_EQ(grad()->hDlg, nullptr);
+        CloseWindowAsUser(EditorDialog());
+        EXPECT_EQ(EditorDialog(), nullptr);
     }
     EXPECT_EQ(CountGdiObjects(), gdi);
     EXPECT_EQ(CountWindows(), windows);

@@ -37,7 +37,7 @@ void GradCtl::RestoreFromSaved(GradCtl* saved) {
     TableChanged();
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
     NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
-    InvalidateBar();
+    ViewsChanged(ViewChange::Keys);
 }
 
 void GradCtl::Copy() {
