@@ -5,6 +5,7 @@
 // panel end up with. Screenshots of the editor go to the build folder.
 #include <gtest/gtest.h>
 #include "TestSupport.h"
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,11 @@ using Client = testsupport::Holder<GradCtl>;
 using testsupport::ScreenshotPath;
 
 std::vector<UINT>* thePanelLog = nullptr;
+
+// A GDI colour as the 0xRRGGBB of a rendered image.
+unsigned Pixel(COLORREF c) {
+    return (unsigned(GetRValue(c)) << 16) | (unsigned(GetGValue(c)) << 8) | GetBValue(c);
+}
 
 LRESULT CALLBACK PanelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m >= 0x496 && m <= 0x498 && thePanelLog) thePanelLog->push_back(m);
@@ -450,6 +456,116 @@ TEST_F(GradEditorTest, ADoubleClickOnAKeyOpensThePicker) {
     PressKey(VK_RETURN);
     EXPECT_NEAR(grad()->keys[1]->color.r, 128.0f / 255.0f, 1e-6f);
     EXPECT_EQ(grad()->keys[2]->color, Color(0.0f, 1.0f, 0.0f));
+}
+
+// The cursor is confined to the bar exactly while the bar holds the mouse.
+// Both reproductions start with the picker open over the bar (a double click
+// on a key), and end with the cursor moved far away.
+class GradEditorConfinementTest : public GradEditorTest {
+protected:
+    // Opens the picker on key 2 and answers a point of the bar's confinement
+    // area that the picker covers.
+    POINT OpenPickerOverTheBar() {
+        Shape();
+        Open();
+        const POINT k = KeyPoint(2);
+        Click(k);
+        AdvanceTime(100);
+        SendMouseInput(WM_LBUTTONDOWN, k);
+        SendMouseInput(WM_LBUTTONUP, k);
+        ColorPicker* picker = TheGradPicker().picker;
+        EXPECT_NE(picker, nullptr);
+        if (!picker) return k;
+        PaintPendingWindows();
+        RECT frame, bar;
+        GetWindowRect(picker->GetHWnd(), &frame);
+        GetWindowRect(grad()->Editor()->Bar(), &bar);
+        const POINT under{std::max(frame.left, bar.left + 10) + 5, (bar.top + bar.bottom) / 2};
+        EXPECT_LT(under.x, std::min(frame.right, bar.right - 10));
+        EXPECT_TRUE(under.y > frame.top && under.y < frame.bottom);
+        EXPECT_EQ(WindowFromPoint(under), picker->GetHWnd()) << "the picker is not over the bar";
+        return under;
+    }
+    // The user moves the mouse far off: it gets there when nothing confines it.
+    bool CursorIsFree() {
+        const POINT far{2, 2};
+        SendMouseInput(WM_MOUSEMOVE, far);
+        POINT at{};
+        GetCursorPos(&at);
+        return at.x == far.x && at.y == far.y && GetCapture() == nullptr;
+    }
+};
+
+TEST_F(GradEditorConfinementTest, ABandReleasedOverThePickerLeavesTheCursorFree) {
+    const POINT under = OpenPickerOverTheBar();
+    // Beside the picker, on the bar's empty part.
+    const POINT beside = At(0.15f);
+    ASSERT_NE(WindowFromPoint(beside), TheGradPicker().picker->GetHWnd());
+    AdvanceTime(1000);
+    SendMouseInput(WM_MOUSEMOVE, beside);
+    SendMouseInput(WM_LBUTTONDOWN, beside);
+    SendMouseInput(WM_MOUSEMOVE, Offset(beside, 20));
+    SendMouseInput(WM_MOUSEMOVE, under);
+    SendMouseInput(WM_LBUTTONUP, under);
+    EXPECT_TRUE(CursorIsFree());
+    EXPECT_EQ(grad()->count, 4);
+}
+
+TEST_F(GradEditorConfinementTest, AKeyDragCancelledUnderThePickerLeavesTheCursorFree) {
+    const POINT under = OpenPickerOverTheBar();
+    // A key beside the picker, dragged under it.
+    ASSERT_EQ(grad()->AddKey(0.1f, Color(0.0f, 0.0f, 0.0f)), 1);
+    grad()->Update(0);
+    PaintPendingWindows();
+    const POINT from = KeyPoint(1);
+    ASSERT_NE(WindowFromPoint(from), TheGradPicker().picker->GetHWnd());
+    AdvanceTime(1000);
+    SendMouseInput(WM_MOUSEMOVE, from);
+    SendMouseInput(WM_LBUTTONDOWN, from);
+    SendMouseInput(WM_MOUSEMOVE, Offset(from, 20));
+    SendMouseInput(WM_MOUSEMOVE, under);
+    ASSERT_GT(grad()->keys[1]->x, 0.15f);
+    SendMouseInput(WM_RBUTTONDOWN, under);
+    SendMouseInput(WM_RBUTTONUP, under);
+    EXPECT_NEAR(grad()->keys[1]->x, 0.1f, 1e-6f);
+    SendMouseInput(WM_LBUTTONUP, under);
+    EXPECT_TRUE(CursorIsFree());
+    EXPECT_NEAR(grad()->keys[1]->x, 0.1f, 1e-6f);
+}
+
+// A range other than [0, 1]: each marker sits on the column of its key's
+// colour, the key is hit there and the exported key point names it.
+TEST_F(GradEditorTest, MarkersSitOverTheirKeysColoursAtAnyRange) {
+    delete client_;
+    client_ = new Client(new GradCtl(0.2f, 0.9f, Color(0.0f, 0.0f, 1.0f), Color(1.0f, 1.0f, 0.0f)));
+    grad()->SetPaintUI(swatch_);
+    grad()->AddKey(0.45f, Color(1.0f, 0.0f, 0.0f));
+    grad()->Update(0);
+    POINT p{};
+    EXPECT_FALSE(grad()->GetKeyScreenPoint(1, &p)); // no editor open
+    Open();
+    EXPECT_FALSE(grad()->GetKeyScreenPoint(3, &p));
+    const Image image = BarShot("gradient_bar_range.png");
+    RECT client;
+    GetClientRect(grad()->Editor()->Bar(), &client);
+    const int base = client.bottom - 1;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(grad()->GetKeyScreenPoint(k, &p)) << k;
+        EXPECT_EQ(p.x, KeyPoint(k).x) << k;
+        POINT column = p;
+        ScreenToClient(grad()->Editor()->Bar(), &column);
+        // Above the marker the column shows the key's colour (to within the
+        // half pixel the column spans); the marker's fill stands on it.
+        const unsigned shown = image.At(column.x, base - 16);
+        const unsigned want = Pixel(ColumnColor(grad()->keys[k]->color));
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int((shown >> shift) & 0xFF), int((want >> shift) & 0xFF), 3) << k << " " << shift;
+        EXPECT_EQ(image.At(column.x, base - 4), Pixel(ColorMan()->GetColor(15))) << k;
+        log_.clear();
+        Click(p);
+        EXPECT_EQ(Selected(), std::vector<int>{k}) << k;
+        EXPECT_EQ(log_, (std::vector<UINT>{0x497, 0x496})) << k;
+    }
 }
 
 TEST_F(GradEditorTest, OpeningAndClosingLeaksNothing) {
