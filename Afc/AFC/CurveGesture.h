@@ -90,8 +90,8 @@ enum GestureEffect : unsigned {
 };
 
 // One gesture at a time for every editor of the process. The press point,
-// the drag threshold (any move), the region box and the cancel are the
-// shared pointer gesture's.
+// the region box and the cancel are the shared pointer gesture's; the box
+// and a knot drag follow every move (no threshold).
 struct CurveGesture : PointerGesture<AFCCtl> {
     int pressKnot = kHitEmpty;
     bool pressKnotWasSelected = false;

@@ -3,7 +3,7 @@
 #include "Common/Clipboard.h"
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
-#include "platform/Window.h"
+#include "platform/WinTypes.h"
 
 namespace {
 // Owned by the module, replaced by each Copy, emptied when the module unloads.
