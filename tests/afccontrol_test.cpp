@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "Controller/AFCControl.h"
+#include "Controller/ControllerDialogsView.h"
+#include "Controller/ControllerStripView.h"
 #include "Controller/ApcSource.h"
 #include "Library.h"
 #include "host/Core.h"
@@ -83,9 +85,9 @@ TEST_F(AFCControlTest, StartsWithItsDefaults) {
     EXPECT_EQ(ctl->emMax, 100.0f);
     EXPECT_EQ(ctl->objMin, 0.0f);
     EXPECT_EQ(ctl->objMax, 100.0f);
-    EXPECT_EQ(ctl->pressedFrame, 1);
-    EXPECT_EQ(ctl->disabledFrame, 2);
-    EXPECT_EQ(ctl->disabledPressedFrame, 2);
+    EXPECT_EQ(ctl->StripView().frames.pressed, 1);
+    EXPECT_EQ(ctl->StripView().frames.disabled, 2);
+    EXPECT_EQ(ctl->StripView().frames.disabledPressed, 2);
     EXPECT_STREQ(ctl->expr.getExprStr(), "");
     EXPECT_EQ(ctl->pageVar, 0);
     EXPECT_EQ(ctl->pvelVar, 1);
@@ -450,22 +452,22 @@ TEST_F(AFCControlTest, SetEnabledTellsTheStripAndClosesDialogsWhenOff) {
     HWND panel = MakeWindow("AFCControlTestStrip", nullptr);
     HWND strip = MakeWindow("AFCControlTestStrip", panel);
     ctl->SetPaintUI(strip);
-    ctl->velocityDialog = MakeWindow("AFCControlTestStrip", strip);
-    ctl->expressionDialog = MakeWindow("AFCControlTestStrip", strip);
-    HWND velocity = ctl->velocityDialog;
+    ctl->DialogsView().velocityDialog = MakeWindow("AFCControlTestStrip", strip);
+    ctl->DialogsView().expressionDialog = MakeWindow("AFCControlTestStrip", strip);
+    HWND velocity = ctl->DialogsView().velocityDialog;
 
     // The strip's own procedure hears the enable message and takes the frame
     // that matches (normal 0, disabled 2).
-    ctl->currentFrame = 7;
+    ctl->StripView().currentFrame = 7;
     ctl->SetEnabled(1);
-    EXPECT_EQ(ctl->currentFrame, 0);
+    EXPECT_EQ(ctl->StripView().currentFrame, 0);
     EXPECT_TRUE(IsWindow(velocity)); // on: dialogs stay
     ctl->SetEnabled(0);
-    EXPECT_EQ(ctl->currentFrame, 2);
+    EXPECT_EQ(ctl->StripView().currentFrame, 2);
     EXPECT_EQ(ctl->enabled, 0);
     EXPECT_FALSE(IsWindow(velocity));
-    EXPECT_EQ(ctl->velocityDialog, nullptr);
-    EXPECT_EQ(ctl->expressionDialog, nullptr);
+    EXPECT_EQ(ctl->DialogsView().velocityDialog, nullptr);
+    EXPECT_EQ(ctl->DialogsView().expressionDialog, nullptr);
     ctl->ReleasePaintUI();
     nimbrel::platform::DestroyAllWindows();
 }
