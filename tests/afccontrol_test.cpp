@@ -472,6 +472,51 @@ TEST_F(AFCControlTest, SetEnabledTellsTheStripAndClosesDialogsWhenOff) {
     nimbrel::platform::DestroyAllWindows();
 }
 
+// The model's own operations make no view; a bound strip stays the
+// controller's after unbinding, and a paste starts its frames again.
+TEST_F(AFCControlTest, ViewsAreMadeOnlyByBindingAndOpening) {
+    INode* node = new INode("Target");
+    ctl->SetEnabled(1);
+    ctl->PickObject(node);
+    ctl->RemoveObject();
+    ctl->Copy();
+    ctl->Paste();
+    ctl->PasteFrom(AFCControl::GetClipboard());
+    ctl->SetEnabled(0);
+    ctl->Redraw();
+    ctl->CloseDialogs();
+    ctl->UpdateObjectName();
+    ctl->UnbindStrip();
+    ctl->ReleasePaintUI();
+    EXPECT_EQ(ctl->Strip(), nullptr);
+    EXPECT_EQ(ctl->Dialogs(), nullptr);
+    EXPECT_EQ(ctl->StripWindow(), nullptr);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "AFCControlViewsStrip";
+    RegisterClassA(&wc);
+    HWND strip = MakeWindow("AFCControlViewsStrip", nullptr);
+    ctl->SetPaintUI(strip);
+    ControllerStripView* view = ctl->Strip();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ctl->StripWindow(), strip);
+    EXPECT_EQ(GetWindowLongPtrA(strip, GWLP_USERDATA), LONG_PTR(ctl));
+    ctl->UnbindStrip();
+    EXPECT_EQ(ctl->Strip(), view);
+    EXPECT_EQ(ctl->StripWindow(), nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(strip, GWLP_USERDATA), 0);
+
+    view->currentFrame = 2;
+    AFCControl* copy = new AFCControl(ctl);
+    EXPECT_EQ(copy->Strip(), nullptr) << "a copy has no views";
+    ctl->PasteFrom(copy);
+    EXPECT_EQ(view->currentFrame, 0);
+    copy->DeleteThis();
+    ctl->ReleasePaintUI();
+    nimbrel::platform::DestroyAllWindows();
+}
+
 // --- Chunks -------------------------------------------------------------------
 
 // Records chunks as id -> bytes (one level, as the controller writes them).
