@@ -5,7 +5,7 @@
 #include "Library.h"
 #include "ModuleServices.h"
 #include "Widgets/NBButton.h"
-#include "Widgets/NBButtonFrame.h"
+#include "Widgets/NBButtonInternal.h"
 
 #include "host/Core.h"
 #include "platform/CommonControls.h"

@@ -3,7 +3,7 @@
 #include "Common/SwatchPress.h"
 #include "Common/TooltipRelay.h"
 #include "Common/WindowBinding.h"
-#include "Widgets/NBButtonFrame.h"
+#include "Widgets/NBButtonInternal.h"
 
 #include "host/Core.h"
 #include "platform/CommonControls.h"
