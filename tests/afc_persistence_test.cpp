@@ -458,7 +458,7 @@ TEST_F(AFCPersistence, PasteMovesTheStripToTheNewController) {
     }
     target->Paste();
     ASSERT_NE(target->controller, nullptr);
-    EXPECT_EQ(target->controller->strip, strip);
+    EXPECT_EQ(target->controller->StripWindow(), strip);
     EXPECT_EQ(owner(), target->controller);
     target.DeleteAllRefsFromMe();
     EXPECT_EQ(owner(), nullptr);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "Controller/AFCControl.h"
+#include "Controller/ControllerDialogsView.h"
+#include "Controller/ControllerStripView.h"
 #include "Controller/ApcSource.h"
 #include "Library.h"
 #include "host/Core.h"
@@ -83,9 +85,9 @@ TEST_F(AFCControlTest, StartsWithItsDefaults) {
     EXPECT_EQ(ctl->emMax, 100.0f);
     EXPECT_EQ(ctl->objMin, 0.0f);
     EXPECT_EQ(ctl->objMax, 100.0f);
-    EXPECT_EQ(ctl->pressedFrame, 1);
-    EXPECT_EQ(ctl->disabledFrame, 2);
-    EXPECT_EQ(ctl->disabledPressedFrame, 2);
+    EXPECT_EQ(ctl->StripView().frames.pressed, 1);
+    EXPECT_EQ(ctl->StripView().frames.disabled, 2);
+    EXPECT_EQ(ctl->StripView().frames.disabledPressed, 2);
     EXPECT_STREQ(ctl->expr.getExprStr(), "");
     EXPECT_EQ(ctl->pageVar, 0);
     EXPECT_EQ(ctl->pvelVar, 1);
@@ -450,22 +452,67 @@ TEST_F(AFCControlTest, SetEnabledTellsTheStripAndClosesDialogsWhenOff) {
     HWND panel = MakeWindow("AFCControlTestStrip", nullptr);
     HWND strip = MakeWindow("AFCControlTestStrip", panel);
     ctl->SetPaintUI(strip);
-    ctl->velocityDialog = MakeWindow("AFCControlTestStrip", strip);
-    ctl->expressionDialog = MakeWindow("AFCControlTestStrip", strip);
-    HWND velocity = ctl->velocityDialog;
+    ctl->DialogsView().velocityDialog = MakeWindow("AFCControlTestStrip", strip);
+    ctl->DialogsView().expressionDialog = MakeWindow("AFCControlTestStrip", strip);
+    HWND velocity = ctl->DialogsView().velocityDialog;
 
     // The strip's own procedure hears the enable message and takes the frame
     // that matches (normal 0, disabled 2).
-    ctl->currentFrame = 7;
+    ctl->StripView().currentFrame = 7;
     ctl->SetEnabled(1);
-    EXPECT_EQ(ctl->currentFrame, 0);
+    EXPECT_EQ(ctl->StripView().currentFrame, 0);
     EXPECT_TRUE(IsWindow(velocity)); // on: dialogs stay
     ctl->SetEnabled(0);
-    EXPECT_EQ(ctl->currentFrame, 2);
+    EXPECT_EQ(ctl->StripView().currentFrame, 2);
     EXPECT_EQ(ctl->enabled, 0);
     EXPECT_FALSE(IsWindow(velocity));
-    EXPECT_EQ(ctl->velocityDialog, nullptr);
-    EXPECT_EQ(ctl->expressionDialog, nullptr);
+    EXPECT_EQ(ctl->DialogsView().velocityDialog, nullptr);
+    EXPECT_EQ(ctl->DialogsView().expressionDialog, nullptr);
+    ctl->ReleasePaintUI();
+    nimbrel::platform::DestroyAllWindows();
+}
+
+// The model's own operations make no view; a bound strip stays the
+// controller's after unbinding, and a paste starts its frames again.
+TEST_F(AFCControlTest, ViewsAreMadeOnlyByBindingAndOpening) {
+    INode* node = new INode("Target");
+    ctl->SetEnabled(1);
+    ctl->PickObject(node);
+    ctl->RemoveObject();
+    ctl->Copy();
+    ctl->Paste();
+    ctl->PasteFrom(AFCControl::GetClipboard());
+    ctl->SetEnabled(0);
+    ctl->Redraw();
+    ctl->CloseDialogs();
+    ctl->UpdateObjectName();
+    ctl->UnbindStrip();
+    ctl->ReleasePaintUI();
+    EXPECT_EQ(ctl->Strip(), nullptr);
+    EXPECT_EQ(ctl->Dialogs(), nullptr);
+    EXPECT_EQ(ctl->StripWindow(), nullptr);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "AFCControlViewsStrip";
+    RegisterClassA(&wc);
+    HWND strip = MakeWindow("AFCControlViewsStrip", nullptr);
+    ctl->SetPaintUI(strip);
+    ControllerStripView* view = ctl->Strip();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ctl->StripWindow(), strip);
+    EXPECT_EQ(GetWindowLongPtrA(strip, GWLP_USERDATA), LONG_PTR(ctl));
+    ctl->UnbindStrip();
+    EXPECT_EQ(ctl->Strip(), view);
+    EXPECT_EQ(ctl->StripWindow(), nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(strip, GWLP_USERDATA), 0);
+
+    view->currentFrame = 2;
+    AFCControl* copy = new AFCControl(ctl);
+    EXPECT_EQ(copy->Strip(), nullptr) << "a copy has no views";
+    ctl->PasteFrom(copy);
+    EXPECT_EQ(view->currentFrame, 0);
+    copy->DeleteThis();
     ctl->ReleasePaintUI();
     nimbrel::platform::DestroyAllWindows();
 }

@@ -9,6 +9,8 @@
 #include <vector>
 #include "AFC/AFCCtl.h"
 #include "Controller/AFCControl.h"
+#include "Controller/ControllerDialogsView.h"
+#include "Controller/ControllerStripView.h"
 #include "Gradient/GradCtl.h"
 #include "TestSupport.h"
 #include "Widgets/NBButton.h"
@@ -144,10 +146,10 @@ protected:
         Click();
         HWND open[] = {nullptr,
                        nullptr,
-                       ctl()->velocityDialog,
-                       ctl()->emitterDialog,
-                       ctl()->objectDialog,
-                       ctl()->expressionDialog};
+                       ctl()->DialogsView().velocityDialog,
+                       ctl()->DialogsView().emitterDialog,
+                       ctl()->DialogsView().objectDialog,
+                       ctl()->DialogsView().expressionDialog};
         return open[mode];
     }
 
@@ -161,11 +163,11 @@ TEST_F(ControllerStripTest, ALeftClickInParticleAgePressesAndReleasesButOpensNot
     const std::size_t windows = CountWindows();
     SendMouseInput(WM_LBUTTONDOWN, CentreOf(strip_));
     EXPECT_EQ(ctl()->pressed, 1);
-    EXPECT_EQ(ctl()->currentFrame, 1);
+    EXPECT_EQ(ctl()->StripView().currentFrame, 1);
     SendMouseInput(WM_LBUTTONUP, CentreOf(strip_));
     PaintPendingWindows();
     EXPECT_EQ(ctl()->pressed, 0);
-    EXPECT_EQ(ctl()->currentFrame, 0);
+    EXPECT_EQ(ctl()->StripView().currentFrame, 0);
     EXPECT_EQ(CountWindows(), windows);
     EXPECT_TRUE(events_.empty());
 }
@@ -198,16 +200,16 @@ TEST_F(ControllerStripTest, ADisabledStripIgnoresTheLeftButtonButKeepsItsMenu) {
     ctl()->mode = AFCMODE_VELOCITY;
     ctl()->SetEnabled(0);
     PaintPendingWindows();
-    EXPECT_EQ(ctl()->currentFrame, 2);
+    EXPECT_EQ(ctl()->StripView().currentFrame, 2);
     Click();
     EXPECT_EQ(ctl()->pressed, 0);
-    EXPECT_EQ(ctl()->velocityDialog, nullptr);
+    EXPECT_EQ(ctl()->DialogsView().velocityDialog, nullptr);
     Choose(AFCMODE_EXPRESSION);
     EXPECT_EQ(ctl()->mode, AFCMODE_EXPRESSION);
     EXPECT_EQ(events_.size(), 1u);
     ctl()->SetEnabled(1);
     PaintPendingWindows();
-    EXPECT_EQ(ctl()->currentFrame, 0);
+    EXPECT_EQ(ctl()->StripView().currentFrame, 0);
 }
 
 TEST_F(ControllerStripTest, TheMenuTicksTheModeAndThePanelHearsEveryUse) {
@@ -278,20 +280,20 @@ TEST_F(ControllerStripTest, OneInputDialogAtATimeAndASecondClickBringsItForward)
     Choose(AFCMODE_EXPRESSION);
     EXPECT_TRUE(IsWindow(velocity));
     Click();
-    HWND expression = ctl()->expressionDialog;
+    HWND expression = ctl()->DialogsView().expressionDialog;
     ASSERT_NE(expression, nullptr);
     EXPECT_FALSE(IsWindow(velocity));
-    EXPECT_EQ(ctl()->velocityDialog, nullptr);
+    EXPECT_EQ(ctl()->DialogsView().velocityDialog, nullptr);
     SetForegroundWindow(main_);
     const std::size_t windows = CountWindows();
     Click();
-    EXPECT_EQ(ctl()->expressionDialog, expression);
+    EXPECT_EQ(ctl()->DialogsView().expressionDialog, expression);
     EXPECT_EQ(CountWindows(), windows);
     EXPECT_EQ(GetForegroundWindow(), expression);
     // The owner's mode going off closes it.
     ctl()->SetEnabled(0);
     EXPECT_FALSE(IsWindow(expression));
-    EXPECT_EQ(ctl()->expressionDialog, nullptr);
+    EXPECT_EQ(ctl()->DialogsView().expressionDialog, nullptr);
 }
 
 TEST_F(ControllerStripTest, SpinnersStoreAtOnceAndTheCloseBoxKeepsTheValues) {
@@ -346,12 +348,12 @@ TEST_F(ControllerStripTest, PickObjectSetsTheObjectAndTheLabelAndRemoveClearsThe
     HWND dialog = OpenIn(AFCMODE_OBJECT_DISTANCE);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Text(dialog, kName), "none");
-    ASSERT_NE(ctl()->pickButton, nullptr);
-    EXPECT_EQ(ctl()->pickButton->type, 1);
-    EXPECT_EQ(ctl()->pickButton->wash, 1);
+    ASSERT_NE(ctl()->DialogsView().pickButton, nullptr);
+    EXPECT_EQ(ctl()->DialogsView().pickButton->type, 1);
+    EXPECT_EQ(ctl()->DialogsView().pickButton->wash, 1);
     ClickControl(dialog, kPick);
     EXPECT_EQ(ip->GetCurPickMode(), ctl());
-    EXPECT_EQ(ctl()->pickButton->IsChecked(), 1) << "on while picking";
+    EXPECT_EQ(ctl()->DialogsView().pickButton->IsChecked(), 1) << "on while picking";
     PaintPendingWindows();
     EXPECT_TRUE(
         SaveWindowScreenshot(dialog, ScreenshotPath("controller_object_distance_picking.png").c_str()));
@@ -361,13 +363,13 @@ TEST_F(ControllerStripTest, PickObjectSetsTheObjectAndTheLabelAndRemoveClearsThe
     EXPECT_EQ(ctl()->object, node);
     EXPECT_EQ(ctl()->objectPicked, 1);
     EXPECT_EQ(Text(dialog, kName), "Teapot01");
-    EXPECT_EQ(ctl()->pickButton->IsChecked(), 0);
+    EXPECT_EQ(ctl()->DialogsView().pickButton->IsChecked(), 0);
     EXPECT_TRUE(SaveWindowScreenshot(dialog, ScreenshotPath("controller_object_distance.png").c_str()));
     // A right click in the viewports ends the mode without a pick.
     ClickControl(dialog, kPick);
     ip->SimulateRightClick();
     EXPECT_EQ(ip->GetCurPickMode(), nullptr);
-    EXPECT_EQ(ctl()->pickButton->IsChecked(), 0);
+    EXPECT_EQ(ctl()->DialogsView().pickButton->IsChecked(), 0);
     ClickControl(dialog, kRemove);
     EXPECT_EQ(ctl()->object, nullptr);
     EXPECT_EQ(ctl()->objectPicked, 0);
@@ -414,7 +416,7 @@ TEST_F(ControllerStripTest, ExpressionOkTellsThePanelTwiceBeforeTheTest) {
             EXPECT_EQ(r.messageBoxes[0].owner, dialog);
             CloseWindowAsUser(dialog);
         }
-        EXPECT_EQ(ctl()->expressionDialog, nullptr);
+        EXPECT_EQ(ctl()->DialogsView().expressionDialog, nullptr);
     }
 }
 
@@ -524,11 +526,11 @@ TEST_F(ControllerStripTest, OwnersBindTheStripInTheirMode) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(controllers[i], nullptr);
-        EXPECT_EQ(controllers[i]->strip, strips[i]);
+        EXPECT_EQ(controllers[i]->StripWindow(), strips[i]);
         EXPECT_EQ(controllers[i]->enabled, i == 0 ? 1 : gradient->mode);
         controllers[i]->mode = AFCMODE_VELOCITY;
         ClickAt(CentreOf(strips[i]));
-        EXPECT_EQ(controllers[i]->velocityDialog != nullptr, controllers[i]->enabled != 0);
+        EXPECT_EQ(controllers[i]->DialogsView().velocityDialog != nullptr, controllers[i]->enabled != 0);
         controllers[i]->CloseDialogs();
         controllers[i]->ReleasePaintUI();
     }
@@ -548,9 +550,9 @@ TEST_F(ControllerStripTest, AControllerSwappedUnderABoundStripLeavesNoIconsBehin
     EXPECT_EQ(CountImageLists(), lists);
     // The new controller owns the strip.
     ASSERT_NE(curve->controller, nullptr);
-    EXPECT_EQ(curve->controller->strip, strip);
+    EXPECT_EQ(curve->controller->StripWindow(), strip);
     ClickAt(CentreOf(strip));
-    EXPECT_NE(curve->controller->velocityDialog, nullptr);
+    EXPECT_NE(curve->controller->DialogsView().velocityDialog, nullptr);
     curve->controller->CloseDialogs();
     curve->controller->ReleasePaintUI();
 }

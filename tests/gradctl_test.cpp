@@ -687,7 +687,7 @@ TEST(GradCtlController, TheBoundStripNeverNamesAGoneController) {
     other->Copy();
     ASSERT_TRUE(g->Paste());
     ASSERT_NE(g->controller, nullptr);
-    EXPECT_EQ(g->controller->strip, strip);
+    EXPECT_EQ(g->controller->StripWindow(), strip);
     EXPECT_EQ(StripOwner(strip), g->controller);
 
     // The gradient goes: the strip names nothing.

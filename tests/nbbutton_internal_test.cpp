@@ -5,6 +5,7 @@
 #include "Library.h"
 #include "ModuleServices.h"
 #include "Widgets/NBButton.h"
+#include "Widgets/NBButtonInternal.h"
 
 #include "host/Core.h"
 #include "platform/CommonControls.h"
@@ -185,7 +186,8 @@ TEST_F(NBButtonTest, AllFieldsZeroAfterConstruction) {
     EXPECT_EQ(b.alpha, nullptr);
     EXPECT_EQ(b.highlight, nullptr);
     EXPECT_EQ(b.type | b.check | b.pressed | b.tracking | b.hover | b.wash | b.tooltipOn | b.frameNormal |
-                  b.framePressed | b.frameDisabled | b.frameDisabledPressed | b.frame | b.width | b.height,
+                  b.framePressed | b.frameDisabled | b.frameDisabledPressed | ShownFrame(b) | b.width |
+                  b.height,
               0);
 }
 
@@ -200,7 +202,7 @@ TEST_F(NBButtonTest, DisabledBlendLetsMoreBackgroundThrough) {
     EXPECT_EQ(enabled.At(6, 3), PixelOf(face));
 
     b.Disable();
-    EXPECT_EQ(b.frame, 1);
+    EXPECT_EQ(ShownFrame(b), 1);
     Image disabled = RenderWindow(b.hwnd);
     EXPECT_EQ(disabled.At(3, 3), Mix(face, 100, kPicture, 155));
     EXPECT_EQ(disabled.At(3, 3), Rgb(88, 93, 96)); // red (212 * 100 + 10 * 155) / 256 ...
@@ -213,7 +215,7 @@ TEST_F(NBButtonTest, DisabledBlendLetsMoreBackgroundThrough) {
     Release(WM_RBUTTONUP, b.hwnd);
     EXPECT_TRUE(clicks_.empty());
     b.Enable(TRUE);
-    EXPECT_EQ(b.frame, 0);
+    EXPECT_EQ(ShownFrame(b), 0);
 }
 
 TEST_F(NBButtonTest, HoverTintsThroughTheHoverMapAndLiftsThePicture) {

@@ -358,7 +358,7 @@ void AFCCtl::RestoreFromSaved(AFCCtl* from) {
     // The controller is exchanged only for the source's; a curve whose source
     // has none keeps its own, still bound to the client's strip.
     const bool swapController = hasController && controller && from->hasController && from->controller;
-    const HWND strip = swapController ? controller->strip : nullptr;
+    const HWND strip = swapController ? controller->StripWindow() : nullptr;
     table_.Clear();
     if (swapController) table_.DetachController();
     numKnots = from->numKnots;

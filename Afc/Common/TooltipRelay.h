@@ -36,6 +36,11 @@ public:
     // done).
     enum class Repeat { Rebind, UnbindOnly };
 
+    RelayedTooltip() = default;
+    // Takes up a tooltip window made earlier, for a class that keeps the
+    // handle in a field of its own (the exported image button).
+    explicit RelayedTooltip(HWND existing) : tooltip_(existing) {}
+
     void Set(HWND window, bool on, const char* text, WNDPROC relay, WNDPROC& savedProcedure,
              HINSTANCE instance, Repeat repeat = Repeat::Rebind);
     // Hands a relayed mouse message (lParam of the relay message) to the tip.

@@ -1,5 +1,6 @@
 // The flow-curve controller: model, value, references, undo, persistence,
-// copy and paste. The strip and the input dialogs are in AFCControlPanel.cpp.
+// copy and paste. Its views (the strip and the input dialogs) and the pick
+// mode's callbacks are in AFCControlPanel.cpp and the view units.
 #include "Controller/AFCControl.h"
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@
 #include "host/INode.h"
 #include "host/ChunkValues.h"
 #include "host/SceneIO.h"
-#include "platform/Messages.h"
-#include "platform/Window.h"
 
 namespace {
 
@@ -268,7 +267,7 @@ BOOL AFCControl::PickObject(INode* node) {
     if (!object) objectPicked = 0; // the host refused the reference (a loop)
     theHold.Accept(UndoName(IDS_PICK_OBJECT, "Pick Object"));
     NotifyChanged();
-    UpdateObjectName();
+    ViewsChanged(ViewChange::Object);
     return TRUE;
 }
 
@@ -281,7 +280,7 @@ void AFCControl::RemoveObject() {
     }
     objectPicked = 0;
     NotifyChanged();
-    UpdateObjectName();
+    ViewsChanged(ViewChange::Object);
 }
 
 // --- Copy and paste ---------------------------------------------------------
@@ -302,7 +301,7 @@ void AFCControl::Copy() {
 void AFCControl::Paste() {
     AFCControl* clip = gClipboard.Get();
     if (clip && clip != this) PasteFrom(clip);
-    Redraw();
+    ViewsChanged(ViewChange::Settings);
 }
 
 void AFCControl::PasteFrom(AFCControl* src) {
@@ -317,11 +316,7 @@ void AFCControl::PasteFrom(AFCControl* src) {
     pressed = src->pressed;
     const char* text = src->expr.getExprStr();
     if (text && *text) expr.load(text);
-    currentFrame = 0;
-    normalFrame = 0;
-    pressedFrame = 1;
-    disabledFrame = 2;
-    disabledPressedFrame = 2;
+    ViewsChanged(ViewChange::Pasted);
     if (src->object) {
         objectPicked = 1;
         SetObjectReference(src->object);
@@ -351,7 +346,7 @@ RefResult AFCControl::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID
     switch (message) {
     case REFMSG_TARGET_DELETED:
         if (hTarget && hTarget == object) object = nullptr;
-        if (mode == AFCMODE_OBJECT_DISTANCE) UpdateObjectName();
+        if (mode == AFCMODE_OBJECT_DISTANCE) ViewsChanged(ViewChange::Object);
         break;
     case REFMSG_CHANGE:
         if (hTarget && hTarget == object && mode == AFCMODE_OBJECT_DISTANCE && enabled)
@@ -359,7 +354,7 @@ RefResult AFCControl::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID
         break;
     case REFMSG_NODE_NAMECHANGE:
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
-        if (mode == AFCMODE_OBJECT_DISTANCE) UpdateObjectName();
+        if (mode == AFCMODE_OBJECT_DISTANCE) ViewsChanged(ViewChange::Object);
         break;
     default:
         break;
@@ -439,32 +434,10 @@ IOResult AFCControl::Load(ILoad* iload) {
     return res == IO_END ? IO_OK : res;
 }
 
-// --- Pick mode ---------------------------------------------------------------
-
-BOOL AFCControl::HitTest(Interface* ip, HWND hWnd, ViewExp*, IPoint2 m, int) {
-    return ip && ip->PickNode(hWnd, m, nullptr) ? TRUE : FALSE;
-}
-
-BOOL AFCControl::Pick(Interface*, ViewExp* vpt) {
-    INode* node = vpt ? vpt->GetClosestHit() : nullptr;
-    if (!node) return FALSE; // the mode goes on
-    PickObject(node);
-    return TRUE;
-}
-
-BOOL AFCControl::RightClick(Interface*, ViewExp*) {
-    return TRUE;
-}
-
-BOOL AFCControl::Filter(INode*) {
-    return TRUE;
-}
-
 // --- Owner's mode flag ---------------------------------------------------------
 
 void AFCControl::SetEnabled(int on) {
     enabled = on;
-    // The strip redraws itself in the frame that matches.
-    if (strip) SendMessage(strip, WM_ENABLE, WPARAM(on), 0);
-    if (!on) CloseDialogs();
+    // The strip takes the frame that matches; off closes every input dialog.
+    ViewsChanged(ViewChange::Enabled);
 }

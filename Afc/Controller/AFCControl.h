@@ -29,20 +29,21 @@
 // the threads.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include "host/Core.h"
 #include "host/Expr.h"
 #include "host/Point3.h"
 #include "host/Reference.h"
 #include "host/Types.h"
-#include "platform/CommonControls.h"
 #include "platform/WinTypes.h"
 #include "NimbrelExport.h"
 
 class ApcSource;
 class INode;
-class ISpinnerControl;
-class NBButton;
+// The controller's views (inside the module): the strip and the input dialogs.
+class ControllerStripView;
+class ControllerDialogsView;
 
 // Input modes (the texts are those of the mode menu).
 enum AFCControlMode {
@@ -75,7 +76,7 @@ public:
     // expression variables declared, no expression text.
     AFCControl();
     // A copy of `from` (mode, ranges, expression text, node, pressed state);
-    // enabled 0 and no windows. Notifies its dependents of a change.
+    // enabled 0 and no views. Notifies its dependents of a change.
     explicit AFCControl(AFCControl* from);
     ~AFCControl() override;
 
@@ -122,6 +123,16 @@ public:
     void UpdateObjectName();
     // Redraws a bound strip.
     void Redraw();
+    // The bound strip window, or null.
+    HWND StripWindow() const;
+
+    // The views: null until the strip is first bound or a dialog first opens,
+    // then kept while the controller lives. StripView and DialogsView make
+    // the view on first use.
+    ControllerStripView* Strip() const { return strip_.get(); }
+    ControllerDialogsView* Dialogs() const { return dialogs_.get(); }
+    ControllerStripView& StripView();
+    ControllerDialogsView& DialogsView();
 
     // Host protocol.
     int NumRefs() override { return objectPicked ? 1 : 0; }
@@ -146,8 +157,6 @@ public:
     BOOL AllowMultiSelect() override { return FALSE; }
     BOOL Filter(INode* node) override;
 
-    // Per mode, the enabled and the disabled icon strip.
-    HIMAGELIST modeImages[5][2] = {};
     int objectPicked = 0; // 1 while reference 0 holds a picked node
     int enabled = 0;
     Expr expr;
@@ -155,29 +164,13 @@ public:
     float scalarRegs[3] = {};
     int pposWVar = 0, pposLVar = 0;
     Point3 vectorRegs[3] = {};
-    NBButton* pickButton = nullptr;
-    NBButton* removeButton = nullptr;
-    HWND velocityDialog = nullptr;
-    HWND emitterDialog = nullptr;
-    HWND objectDialog = nullptr;
-    HWND expressionDialog = nullptr;
-    int currentFrame = 0;
-    int normalFrame = 0;
-    int pressedFrame = 1;
-    int disabledFrame = 2;
-    int disabledPressedFrame = 2;
     INode* object = nullptr; // reference 0
-    ISpinnerControl* velMinSpin = nullptr;
-    ISpinnerControl* velMaxSpin = nullptr;
-    ISpinnerControl* emMinSpin = nullptr;
-    ISpinnerControl* emMaxSpin = nullptr;
-    ISpinnerControl* objMinSpin = nullptr;
-    ISpinnerControl* objMaxSpin = nullptr;
     float velMin = 0.0f, velMax = 20.0f;
     float emMin = 0.0f, emMax = 100.0f;
     float objMin = 0.0f, objMax = 100.0f;
     int mode = AFCMODE_AGE;
-    HWND strip = nullptr;
+    // 1 while the left button holds the strip down. Kept here rather than in
+    // the strip: a copy and a paste take it along with the settings.
     int pressed = 0;
 
 private:
@@ -203,6 +196,19 @@ private:
         std::atomic<float> x_{0.0f}, y_{0.0f}, z_{0.0f};
     };
 
+    // What changed, for the views (AFCControlPanel.cpp): the owner's mode
+    // flag, the settings (a paste into this controller), the strip frames to
+    // start again (a paste), the picked object or its name.
+    enum class ViewChange { Enabled, Settings, Pasted, Object };
+    // The one way the model tells its views.
+    void ViewsChanged(ViewChange what);
+    // Deletes a view where the views are known, so that the model's sources
+    // need not know them.
+    struct ViewDeleter {
+        void operator()(ControllerStripView* view) const;
+        void operator()(ControllerDialogsView* view) const;
+    };
+
     void DeclareVariables();
     void SetObjectReference(INode* node);
     void NotifyChanged();
@@ -217,4 +223,6 @@ private:
     // register sets (never reused, unlike addresses).
     std::uint64_t serial_ = 0;
     NodePositionCache nodePosition_;
+    std::unique_ptr<ControllerStripView, ViewDeleter> strip_;
+    std::unique_ptr<ControllerDialogsView, ViewDeleter> dialogs_;
 };

@@ -15,7 +15,7 @@ void GradCtl::RestoreFromSaved(GradCtl* saved) {
     mode = saved->mode;
     DropKeys();
     const bool hadController = controller != nullptr;
-    const HWND strip = controller ? controller->strip : nullptr;
+    const HWND strip = controller ? controller->StripWindow() : nullptr;
     table_.DetachController();
 
     count = std::clamp(saved->count, 0, GRAD_MAX_KEYS);

@@ -1,6 +1,9 @@
 // NBButton: the button procedure, its painting and the tooltip relay.
 #include "Widgets/NBButton.h"
+#include "Common/SwatchPress.h"
 #include "Common/TooltipRelay.h"
+#include "Common/WindowBinding.h"
+#include "Widgets/NBButtonInternal.h"
 
 #include "host/Core.h"
 #include "platform/CommonControls.h"
@@ -16,20 +19,8 @@ namespace {
 // window runs the same button procedure.
 WNDPROC savedProcedure = nullptr;
 
-NBButton* ButtonOf(HWND window) {
-    return reinterpret_cast<NBButton*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
 void Redraw(HWND window) {
     InvalidateRect(window, nullptr, FALSE);
-}
-
-void ChooseFrame(NBButton& b) {
-    if (!IsWindowEnabled(b.hwnd)) {
-        b.frame = b.pressed ? b.frameDisabledPressed : b.frameDisabled;
-    } else {
-        b.frame = b.pressed ? b.framePressed : b.frameNormal;
-    }
 }
 
 void NotifyParent(HWND window, UINT message) {
@@ -66,13 +57,11 @@ void OnMouseLeave(NBButton& b) {
 void OnLButtonDown(NBButton& b) {
     if (!IsWindowEnabled(b.hwnd)) return;
     b.pressed = 1;
-    b.frame = b.framePressed;
     Redraw(b.hwnd);
 }
 
 void OnLButtonUp(NBButton& b) {
     if (!IsWindowEnabled(b.hwnd)) return;
-    b.frame = b.frameNormal;
     b.pressed = 0;
     if (b.type == 1) b.check = !b.check;
     Redraw(b.hwnd);
@@ -85,12 +74,11 @@ void OnRButtonUp(NBButton& b) {
 }
 
 void OnEnable(NBButton& b) {
-    ChooseFrame(b);
     Redraw(b.hwnd);
 }
 
 void OnRelay(NBButton& b, LPARAM record) {
-    if (b.tooltip) SendMessageA(b.tooltip, TTM_RELAYEVENT, 0, record);
+    RelayedTooltip(b.tooltip).Relay(record);
 }
 
 // ---- Painting ---------------------------------------------------------------
@@ -241,7 +229,6 @@ void Paint(NBButton& b, HDC dc, const RECT& r) {
 }
 
 void OnPaint(NBButton& b) {
-    ChooseFrame(b);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(b.hwnd, &ps);
     RECT r;
@@ -251,7 +238,7 @@ void OnPaint(NBButton& b) {
 }
 
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    NBButton* b = ButtonOf(window);
+    NBButton* b = BoundObject<NBButton>(window);
     if (!b) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
     case WM_MOUSEMOVE:
@@ -296,16 +283,16 @@ LRESULT CALLBACK RelayProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 
 NBButton::NBButton()
     : hwnd(nullptr), type(0), check(0), pressed(0), tracking(0), hover(0), wash(0), tooltip(nullptr),
-      tooltipOn(0), frameNormal(0), framePressed(0), frameDisabled(0), frameDisabledPressed(0), frame(0),
+      tooltipOn(0), frameNormal(0), framePressed(0), frameDisabled(0), frameDisabledPressed(0),
       image(nullptr), alpha(nullptr), highlight(nullptr), width(0), height(0) {}
 
 NBButton::~NBButton() {
-    if (tooltip) DestroyWindow(tooltip);
+    RelayedTooltip(tooltip).Destroy();
     if (image) DeleteObject(image);
     if (alpha) DeleteObject(alpha);
     if (highlight) DeleteObject(highlight);
     // The window outlives the button in its dialog: it must no longer find it.
-    if (hwnd && IsWindow(hwnd) && ButtonOf(hwnd) == this) SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    UnbindWindow(hwnd, this);
 }
 
 void NBButton::SetPaintUI(HWND window, HBITMAP picture, HBITMAP blend, HBITMAP hoverMap, int w, int h) {
@@ -315,7 +302,7 @@ void NBButton::SetPaintUI(HWND window, HBITMAP picture, HBITMAP blend, HBITMAP h
     highlight = hoverMap;
     width = w;
     height = h;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    BindWindow(hwnd, this);
     SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProcedure));
     tooltipOn = 0;
     tooltip = nullptr;
@@ -360,18 +347,15 @@ void NBButton::Disable() {
 }
 
 void NBButton::SetTooltip(int on, char* text) {
-    if (tooltip) {
-        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(savedProcedure));
-        RemoveWindowTool(tooltip, hwnd);
-    }
-    if (on) {
-        if (!tooltip)
-            tooltip = CreateTooltipWindow(
-                hwnd, reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)));
-        if (!savedProcedure)
-            savedProcedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
-        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RelayProcedure));
-        AddWindowTool(tooltip, hwnd, text);
-    }
+    RelayedTooltip tip(tooltip);
+    tip.Set(hwnd, on != 0, text, &RelayProcedure, savedProcedure,
+            reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)),
+            RelayedTooltip::Repeat::Rebind);
+    tooltip = tip.Window();
     tooltipOn = on;
+}
+
+int ShownFrame(const NBButton& b) {
+    const SwatchImages frames{b.frameNormal, b.framePressed, b.frameDisabled, b.frameDisabledPressed};
+    return frames.Current(b.hwnd && IsWindowEnabled(b.hwnd), b.pressed != 0);
 }

@@ -61,7 +61,6 @@ public:
     int framePressed;
     int frameDisabled;
     int frameDisabledPressed;
-    int frame;
     HBITMAP image;
     HBITMAP alpha;
     HBITMAP highlight;
