@@ -256,7 +256,11 @@ __attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* qua
             const bool mine = (live >> l) & 1;
             live &= ~(int(b == st) << l);
             b = mine ? st : b;
-            FaceBufferLayout::Note(marks, q.g[l]);
+        }
+        if (q.flags[0] & FaceQuad::kOneRun) {
+            FaceBufferLayout::Note(marks, q.g[0]);
+        } else {
+            for (int l = 0; l < 4; ++l) FaceBufferLayout::Note(marks, q.g[l]);
         }
         if (live == 0) continue;
         tested += kLanesSet[live];
