@@ -2,12 +2,23 @@
 // BVH build on one thread) and a brute-force loop (bunny only).
 // Names: <operation>/<implementation>/<scene>; query rates are rays per
 // second (items_per_second), measured in real time over 1 and 2 threads.
-// Goals (scripts/bench-ratios prints them): the first build of the million
-// scene within 1.2x Embree's, its camera rays (nearest hit) at least a
-// quarter of Embree's rate, and on those rays two threads at least 1.85x
-// as fast as one.
+// Goals (scripts/bench-ratios prints each figure with its goal, and MISSED
+// where it falls short):
+// - camera rays on one thread, nearest hit: at least half Embree's rate on
+//   the bunny, a quarter on the million scene;
+// - random rays on the million scene: at least 0.35 of Embree's rate;
+// - random rays on the bunny: at least 150 times the brute force's rate;
+// - camera rays on two threads: at least 1.85 times the one-thread rate;
+// - the first build of the million scene, in a process that has already done
+//   other work: within 1.2 times Embree's (also given in a fresh process);
+// - the fresh memory of that build per triangle: within 1.5 times Embree's.
+// Entries marked "countable" can also be run once under callgrind
+// (--vozaz-count=<entry>), which bench-ratios does where a goal is missed,
+// to print instructions per ray beside the times.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
+#include <sys/resource.h>
+#include <valgrind/callgrind.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -124,12 +135,16 @@ BenchScene& Million() {
 
 enum class Query { First, Nearest, All };
 
-// Time ratios ours / Embree aimed for on the million scene: the first build,
-// and camera rays at a quarter of Embree's rate or better.
-constexpr double kColdBuildGoal = 1.2;
-constexpr double kCameraRaysGoal = 4.0;
-// Two threads against one on the same rays, as a speed-up.
+// Rate ratios ours / peer aimed for, and the speed-up of two threads over one.
+constexpr double kBunnyCameraRateGoal = 0.5;    // / Embree
+constexpr double kMillionCameraRateGoal = 0.25; // / Embree
+constexpr double kMillionRandomRateGoal = 0.35; // / Embree
+constexpr double kBunnyRandomBruteGoal = 150.0; // / the brute force
 constexpr double kTwoThreadGoal = 1.85;
+// Time and memory ratios ours / Embree aimed for: the first build, and its
+// fresh memory per triangle.
+constexpr double kFirstBuildGoal = 1.2;
+constexpr double kMemoryGoal = 1.5;
 
 // Rays are handed to the benchmark threads in buckets of 256 dealt in turn, as
 // a renderer deals out its buckets: contiguous halves would give one thread
@@ -148,7 +163,67 @@ size_t MyRayCount(const benchmark::State& state, size_t n) {
     return count;
 }
 
-BenchScene* MillionPtr();
+BenchScene* BunnyPtr();
+
+// One ray of each implementation, as the query entries and the counting
+// mode trace it; each returns whether the ray hit.
+bool TraceOurs(BenchScene& b, const Ray& ray, RapidHitData& hit, Query q) {
+    Ray r = ray;
+    if (q == Query::All) {
+        delete hit.next;
+        hit.next = nullptr;
+        hit.tail = nullptr;
+        hit.t = -1.0f;
+        hit.cell = nullptr;
+    }
+    return b.ours->Intersect(r, &hit, q == Query::All, false) != 0;
+}
+
+bool TraceEmbree(BenchScene& b, const Ray& ray, RTCIntersectContext& context) {
+    RTCRayHit rh;
+    rh.ray.org_x = ray.p.x;
+    rh.ray.org_y = ray.p.y;
+    rh.ray.org_z = ray.p.z;
+    rh.ray.dir_x = ray.dir.x;
+    rh.ray.dir_y = ray.dir.y;
+    rh.ray.dir_z = ray.dir.z;
+    rh.ray.tnear = 0.0f;
+    rh.ray.tfar = std::numeric_limits<float>::infinity();
+    rh.ray.mask = 0xFFFFFFFFu;
+    rh.ray.time = 0.0f;
+    rh.ray.flags = 0;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(b.embree, &context, &rh);
+    return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+}
+
+// Nearest hit by testing every face (Moller-Trumbore, float, two-sided).
+bool TraceBrute(const WorldTriangles& w, const Ray& r) {
+    float best = std::numeric_limits<float>::infinity();
+    for (size_t f = 0, n = w.a.size(); f < n; ++f) {
+        Point3 e1 = w.b[f] - w.a[f], e2 = w.c[f] - w.a[f];
+        Point3 pv = CrossProd(r.dir, e2);
+        float det = DotProd(e1, pv);
+        if (det == 0.0f) continue;
+        float inv = 1.0f / det;
+        Point3 tv = r.p - w.a[f];
+        float u = DotProd(tv, pv) * inv;
+        if (u < 0.0f || u > 1.0f) continue;
+        Point3 qv = CrossProd(tv, e1);
+        float v = DotProd(r.dir, qv) * inv;
+        if (v < 0.0f || u + v > 1.0f) continue;
+        float t = DotProd(e2, qv) * inv;
+        if (t >= 0.0f && t < best) best = t;
+    }
+    return best < std::numeric_limits<float>::infinity();
+}
+
+// The brute force traces a slice of the rays per iteration: it is slow.
+constexpr size_t kBruteRays = 2048;
+const Ray& BruteRay(const std::vector<Ray>& rays, size_t i) {
+    return rays[(i * 97) % rays.size()];
+}
 
 void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool primary) {
     BenchScene& b = *get();
@@ -156,26 +231,24 @@ void OursQuery(benchmark::State& state, BenchScene* (*get)(), Query q, bool prim
     RapidHitData hit;
     hit.nearest = q == Query::Nearest;
     size_t hits = 0;
-    for (auto _ : state) {
-        ForMyRays(state, rays.size(), [&](size_t i) {
-            Ray r = rays[i];
-            if (q == Query::All) {
-                delete hit.next;
-                hit.next = nullptr;
-                hit.tail = nullptr;
-                hit.t = -1.0f;
-                hit.cell = nullptr;
-            }
-            hits += size_t(b.ours->Intersect(r, &hit, q == Query::All, false));
-        });
-    }
+    for (auto _ : state)
+        ForMyRays(state, rays.size(), [&](size_t i) { hits += TraceOurs(b, rays[i], hit, q); });
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(MyRayCount(state, rays.size())));
     // Counters are summed over threads unless averaged.
-    if (get == MillionPtr && primary && q == Query::Nearest)
-        state.counters["goal_embree"] = benchmark::Counter(kCameraRaysGoal, benchmark::Counter::kAvgThreads);
-    if (get == MillionPtr && primary && q == Query::Nearest && state.threads() > 1)
-        state.counters["speedup_goal"] = benchmark::Counter(kTwoThreadGoal, benchmark::Counter::kAvgThreads);
+    auto goal = [&](const char* name, double value) {
+        state.counters[name] = benchmark::Counter(value, benchmark::Counter::kAvgThreads);
+    };
+    if (q != Query::Nearest) return;
+    goal("countable", 1.0);
+    if (state.threads() > 1) {
+        if (primary) goal("speedup_goal", kTwoThreadGoal);
+        return;
+    }
+    const bool bunny = get == BunnyPtr;
+    if (primary) goal("rategoal_embree", bunny ? kBunnyCameraRateGoal : kMillionCameraRateGoal);
+    if (!primary && bunny) goal("rategoal_brute", kBunnyRandomBruteGoal);
+    if (!primary && !bunny) goal("rategoal_embree", kMillionRandomRateGoal);
 }
 
 void EmbreeNearest(benchmark::State& state, BenchScene* (*get)(), bool primary) {
@@ -184,63 +257,62 @@ void EmbreeNearest(benchmark::State& state, BenchScene* (*get)(), bool primary) 
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     size_t hits = 0;
-    for (auto _ : state) {
-        ForMyRays(state, rays.size(), [&](size_t i) {
-            RTCRayHit rh;
-            rh.ray.org_x = rays[i].p.x;
-            rh.ray.org_y = rays[i].p.y;
-            rh.ray.org_z = rays[i].p.z;
-            rh.ray.dir_x = rays[i].dir.x;
-            rh.ray.dir_y = rays[i].dir.y;
-            rh.ray.dir_z = rays[i].dir.z;
-            rh.ray.tnear = 0.0f;
-            rh.ray.tfar = std::numeric_limits<float>::infinity();
-            rh.ray.mask = 0xFFFFFFFFu;
-            rh.ray.time = 0.0f;
-            rh.ray.flags = 0;
-            rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-            rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-            rtcIntersect1(b.embree, &context, &rh);
-            hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-        });
-    }
+    for (auto _ : state)
+        ForMyRays(state, rays.size(), [&](size_t i) { hits += TraceEmbree(b, rays[i], context); });
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(MyRayCount(state, rays.size())));
 }
 
-// Nearest hit by testing every face (Moller-Trumbore, float, two-sided).
 void BruteNearest(benchmark::State& state, BenchScene* (*get)(), bool primary) {
     BenchScene& b = *get();
     const std::vector<Ray>& rays = primary ? b.primary : b.random;
-    const WorldTriangles& w = b.tris;
-    const size_t n = w.a.size();
-    // Rays per iteration: the brute force is slow, a slice is enough.
-    const size_t count = std::min<size_t>(rays.size(), 2048);
+    const size_t count = std::min(rays.size(), kBruteRays);
     size_t hits = 0;
-    for (auto _ : state) {
-        for (size_t i = 0; i < count; ++i) {
-            const Ray& r = rays[(i * 97) % rays.size()];
-            float best = std::numeric_limits<float>::infinity();
-            for (size_t f = 0; f < n; ++f) {
-                Point3 e1 = w.b[f] - w.a[f], e2 = w.c[f] - w.a[f];
-                Point3 pv = CrossProd(r.dir, e2);
-                float det = DotProd(e1, pv);
-                if (det == 0.0f) continue;
-                float inv = 1.0f / det;
-                Point3 tv = r.p - w.a[f];
-                float u = DotProd(tv, pv) * inv;
-                if (u < 0.0f || u > 1.0f) continue;
-                Point3 qv = CrossProd(tv, e1);
-                float v = DotProd(r.dir, qv) * inv;
-                if (v < 0.0f || u + v > 1.0f) continue;
-                float t = DotProd(e2, qv) * inv;
-                if (t >= 0.0f && t < best) best = t;
-            }
-            hits += best < std::numeric_limits<float>::infinity();
-        }
-    }
+    for (auto _ : state)
+        for (size_t i = 0; i < count; ++i) hits += TraceBrute(b.tris, BruteRay(rays, i));
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+}
+
+// The counting mode: --vozaz-count=<operation>/<implementation>/<scene> of a
+// nearest-hit entry traces its rays once on one thread with callgrind's
+// instrumentation on for the tracing only (run under valgrind --tool=callgrind
+// --instr-atstart=no), and writes the number of rays traced.
+constexpr const char* kCountArg = "--vozaz-count=";
+
+int CountOnce(const std::string& entry) {
+    const size_t a = entry.find('/'), c = entry.rfind('/');
+    if (a == std::string::npos || c == a) return 1;
+    const std::string operation = entry.substr(0, a), impl = entry.substr(a + 1, c - a - 1),
+                      scene = entry.substr(c + 1);
+    if ((operation != "nearest_primary" && operation != "nearest_random") ||
+        (scene != "bunny" && scene != "million"))
+        return 1;
+    BenchScene& b = scene == "bunny" ? Bunny() : Million();
+    const std::vector<Ray>& rays = operation == "nearest_primary" ? b.primary : b.random;
+    size_t hits = 0, traced = 0;
+    RapidHitData hit;
+    hit.nearest = 1;
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    CALLGRIND_START_INSTRUMENTATION;
+    if (impl == "ours") {
+        for (const Ray& r : rays) hits += TraceOurs(b, r, hit, Query::Nearest);
+        traced = rays.size();
+    } else if (impl == "embree") {
+        for (const Ray& r : rays) hits += TraceEmbree(b, r, context);
+        traced = rays.size();
+    } else if (impl == "brute") {
+        traced = std::min(rays.size(), kBruteRays);
+        for (size_t i = 0; i < traced; ++i) hits += TraceBrute(b.tris, BruteRay(rays, i));
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    benchmark::DoNotOptimize(hits);
+    if (traced == 0) return 1;
+    std::printf("items %zu\n", traced);
+    std::fflush(stdout);
+    ReleaseScenes();
+    return 0;
 }
 
 void OursBuild(benchmark::State& state, BenchScene* (*get)()) {
@@ -282,41 +354,121 @@ template <typename F> double SecondsOf(F&& f) {
     return now() - start;
 }
 
-// The first build of a session runs in a process of its own: this program
-// started anew with kColdChild and the implementation's name. The child
-// builds the scene's input, then times one build, whose allocations land on
-// pages the process has never touched (a forked child would inherit the
-// benchmark's heap, much of it already in memory), and writes the seconds
-// to its standard output.
-constexpr const char* kColdChild = "--vozaz-first-build-child=";
-
-int FirstBuildChild(const std::string& which) {
-    Scene scene;
-    MillionScene(scene);
+// What a first build reports from its process: processor seconds, the minor
+// page faults it took, the memory it made resident and the faces built.
+struct FirstBuildFigures {
     double seconds = -1.0;
-    if (which == "ours") {
-        VozazEvu acc;
-        seconds = SecondsOf([&] { acc.Build(&scene.rgc); });
-        if (acc.NumFaces() == 0) seconds = -1.0;
-        std::printf("%.9f\n", seconds);
-        std::fflush(stdout);
-        _exit(seconds < 0.0 ? 1 : 0); // the host's shut-down is not part of this
-    }
-    if (which == "embree") {
-        RTCDevice device = rtcNewDevice("threads=1");
-        seconds = SecondsOf([&] { BuildEmbree(device, scene); });
-        std::printf("%.9f\n", seconds);
-        std::fflush(stdout);
-        _exit(0);
-    }
-    return 1;
+    double faults = 0.0;
+    double residentBytes = 0.0;
+    double faces = 0.0;
+};
+
+double MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt);
 }
 
-// Seconds reported by a first-build child for `which`; -1 if it fails.
-double FirstBuildInChild(const char* which) {
+// Resident bytes of this process (anonymous large pages included).
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+template <typename Build> FirstBuildFigures MeasureBuild(Build&& build) {
+    FirstBuildFigures m;
+    const double faults = MinorFaults(), resident = ResidentBytes();
+    m.seconds = SecondsOf([&] { m.faces = build(); });
+    m.faults = MinorFaults() - faults;
+    m.residentBytes = ResidentBytes() - resident;
+    return m;
+}
+
+// Work a renderer has done before a plug-in's first build in its process:
+// another scene built and traced by both accelerators and dropped, and
+// buffers of many sizes (frame buffers, textures, small records) filled and
+// freed. The heap then holds memory freed by that work, and the C library's
+// thresholds for handing blocks back have moved, as in any process that has
+// run for a while.
+void OtherWork() {
+    {
+        Scene bunny;
+        Mesh* m = bunny.NewMesh();
+        LoadBunny(*m);
+        bunny.AddMesh(m, true);
+        const std::vector<Ray> rays = CameraRays(SceneBox(CollectTriangles(bunny.rgc)), 128, 128);
+        VozazEvu acc;
+        acc.Build(&bunny.rgc);
+        RapidHitData hit;
+        hit.nearest = 1;
+        size_t hits = 0;
+        for (Ray r : rays) hits += size_t(acc.Intersect(r, &hit, 0, false));
+        benchmark::DoNotOptimize(hits);
+        RTCDevice device = rtcNewDevice("threads=1");
+        rtcReleaseScene(BuildEmbree(device, bunny));
+        rtcReleaseDevice(device);
+    }
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::mt19937 rng(11u);
+    for (int i = 0; i < 4000; ++i) {
+        // Mostly small records, some buffers of a few megabytes.
+        const size_t bytes = i % 50 == 0 ? (size_t(1) << 20) * (1 + rng() % 8) : 16 + rng() % 4096;
+        blocks.emplace_back(new unsigned char[bytes]);
+        std::memset(blocks.back().get(), int(i & 0xFF), bytes);
+        if (i % 3 == 0) blocks[rng() % blocks.size()].reset();
+    }
+}
+
+// A first build runs in a process of its own: this program started anew
+// with kFirstBuildChild, the implementation's name and "fresh" or "used".
+// The child builds the scene's input, for "used" does OtherWork, then
+// measures one build and writes its figures to its standard output. In a
+// fresh process the build's allocations land on pages the process has never
+// touched (a forked child would inherit the benchmark's heap, much of it
+// already in memory), as in the first render of a session.
+constexpr const char* kFirstBuildChild = "--vozaz-first-build-child=";
+
+int FirstBuildChild(const std::string& arg) {
+    const size_t comma = arg.find(',');
+    const std::string which = arg.substr(0, comma);
+    const bool used = comma != std::string::npos && arg.substr(comma + 1) == "used";
+    if (which != "ours" && which != "embree") return 1;
+    Scene scene;
+    MillionScene(scene);
+    if (used) OtherWork();
+    FirstBuildFigures m;
+    if (which == "ours") {
+        VozazEvu acc;
+        m = MeasureBuild([&] {
+            acc.Build(&scene.rgc);
+            return double(acc.NumFaces());
+        });
+    } else {
+        RTCDevice device = rtcNewDevice("threads=1");
+        m = MeasureBuild([&] {
+            BuildEmbree(device, scene);
+            long long faces = 0;
+            for (int i = 0; i < scene.rgc.NumRenderInstances(); ++i)
+                faces += scene.rgc.GetRenderInstance(i)->mesh->getNumFaces();
+            return double(faces);
+        });
+    }
+    if (m.faces <= 0.0) return 1;
+    std::printf("%.9f %.0f %.0f %.0f\n", m.seconds, m.faults, m.residentBytes, m.faces);
+    std::fflush(stdout);
+    _exit(0); // the host's shut-down is not part of this
+}
+
+// The figures a first-build child reports for `arg`; seconds -1 if it fails.
+FirstBuildFigures FirstBuildInChild(const std::string& which) {
+    FirstBuildFigures m;
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1.0;
-    const std::string arg = std::string(kColdChild) + which;
+    if (pipe(pipeEnds) != 0) return m;
+    const std::string arg = std::string(kFirstBuildChild) + which;
     const pid_t child = fork();
     if (child == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
@@ -333,19 +485,46 @@ double FirstBuildInChild(const char* which) {
     close(pipeEnds[0]);
     int status = 0;
     if (child > 0) waitpid(child, &status, 0);
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) return -1.0;
-    return std::strtod(out.c_str(), nullptr);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return m;
+    FirstBuildFigures read;
+    if (std::sscanf(out.c_str(), "%lf %lf %lf %lf", &read.seconds, &read.faults, &read.residentBytes,
+                    &read.faces) == 4)
+        m = read;
+    return m;
 }
 
-void FirstBuild(benchmark::State& state, const char* which, double goal) {
+// Processor time of the first build (its page faults included), with the
+// faults beside it. `which`: "ours" or "embree", then ",fresh" or ",used".
+void FirstBuild(benchmark::State& state, std::string which, double goal) {
+    double faults = 0.0;
     for (auto _ : state) {
-        const double seconds = FirstBuildInChild(which);
-        if (seconds < 0.0) {
+        const FirstBuildFigures m = FirstBuildInChild(which);
+        if (m.seconds < 0.0) {
             state.SkipWithError("the first-build child process failed");
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(m.seconds);
+        faults += m.faults;
     }
+    state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    if (goal > 0.0) state.counters["goal_embree"] = goal;
+}
+
+// The memory a first build makes resident in a fresh process, per triangle
+// (the figure compared, value_...); the time reported is the build's.
+void FirstBuildMemory(benchmark::State& state, std::string which, double goal) {
+    double perTriangle = 0.0;
+    for (auto _ : state) {
+        const FirstBuildFigures m = FirstBuildInChild(which);
+        if (m.seconds < 0.0) {
+            state.SkipWithError("the first-build child process failed");
+            break;
+        }
+        state.SetIterationTime(m.seconds);
+        perTriangle += m.residentBytes / m.faces;
+    }
+    state.counters["value_bytes_per_triangle"] =
+        benchmark::Counter(perTriangle, benchmark::Counter::kAvgIterations);
     if (goal > 0.0) state.counters["goal_embree"] = goal;
 }
 
@@ -368,15 +547,27 @@ void RegisterAll() {
         const char* name;
         Query q;
     } queries[] = {{"first", Query::First}, {"nearest", Query::Nearest}, {"all", Query::All}};
-    // The first build of the million scene, each in a fresh process.
-    benchmark::RegisterBenchmark("build_cold/ours/million", FirstBuild, "ours", kColdBuildGoal)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("build_cold/embree/million", FirstBuild, "embree", 0.0)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(5);
+    // The first build of the million scene, each in a process of its own:
+    // one that has already done other work, as a render's plug-in does, and
+    // a fresh one; and the memory a first build makes resident.
+    const struct {
+        const char* name;
+        const char* mode;
+        double goal;
+    } firstBuilds[] = {{"build_used", "used", kFirstBuildGoal}, {"build_cold", "fresh", kFirstBuildGoal}};
+    for (const auto& f : firstBuilds)
+        for (const char* impl : {"ours", "embree"})
+            benchmark::RegisterBenchmark((std::string(f.name) + "/" + impl + "/million").c_str(), FirstBuild,
+                                         std::string(impl) + "," + f.mode, impl[0] == 'o' ? f.goal : 0.0)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(5);
+    for (const char* impl : {"ours", "embree"})
+        benchmark::RegisterBenchmark((std::string("memory/") + impl + "/million").c_str(), FirstBuildMemory,
+                                     std::string(impl) + ",fresh", impl[0] == 'o' ? kMemoryGoal : 0.0)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
     for (const SceneEntry& s : scenes) {
         std::string sc = s.name;
         benchmark::RegisterBenchmark(("build/ours/" + sc).c_str(), OursBuild, s.get)
@@ -408,7 +599,8 @@ void RegisterAll() {
                                              primary)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(0.3)
-                    ->UseRealTime();
+                    ->UseRealTime()
+                    ->Threads(1);
         }
     }
 }
@@ -416,8 +608,10 @@ void RegisterAll() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strncmp(argv[1], kColdChild, std::strlen(kColdChild)) == 0)
-        return FirstBuildChild(argv[1] + std::strlen(kColdChild));
+    if (argc == 2 && std::strncmp(argv[1], kFirstBuildChild, std::strlen(kFirstBuildChild)) == 0)
+        return FirstBuildChild(argv[1] + std::strlen(kFirstBuildChild));
+    if (argc == 2 && std::strncmp(argv[1], kCountArg, std::strlen(kCountArg)) == 0)
+        return CountOnce(argv[1] + std::strlen(kCountArg));
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

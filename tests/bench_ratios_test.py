@@ -1,4 +1,5 @@
-"""The speed-up scripts/bench-ratios reports for a threaded entry."""
+"""What scripts/bench-ratios reads from a report: the speed-up of a threaded
+entry, rate goals and figures other than time."""
 import os
 import sys
 import types
@@ -47,6 +48,33 @@ class SpeedUp(unittest.TestCase):
         _, found = self.speedups([entry("ours", 1, 24.0), entry("ours", 2, 24.0 / 3.6)])
         self.assertAlmostEqual(found["ours"], 1.8)
         self.assertIsNone(found["peer"])
+
+
+class GoalsAndFigures(unittest.TestCase):
+    def test_rate_goals_and_per_item_rates_of_a_slow_peer(self):
+        # The brute force traces a slice of the rays per iteration: only the
+        # rates compare.
+        extras, rates = {}, {}
+        bench_ratios.times({"benchmarks": [
+            entry("ours", 1, 10.0, rate=6000.0, rategoal_brute=150.0, countable=1),
+            {"name": "trace/brute/scene/real_time/threads:1", "run_type": "iteration", "real_time": 50.0,
+             "cpu_time": 50.0, "time_unit": "ms", "items_per_second": 40.0},
+        ]}, False, {}, {}, rates, extras)
+        key = ("trace", "scene/threads:1")
+        self.assertEqual(extras[key]["rategoals"], {"brute": 150.0})
+        self.assertTrue(extras[key]["countable"])
+        self.assertAlmostEqual(rates[key]["ours"] / rates[key]["brute"], 150.0)
+
+    def test_a_value_counter_is_the_figure_compared(self):
+        extras = {}
+        table = bench_ratios.times({"benchmarks": [
+            {"name": "memory/ours/scene/manual_time", "run_type": "iteration", "real_time": 300.0, "cpu_time": 1.0,
+             "time_unit": "ms", "value_bytes_per_triangle": 120.0, "goal_peer": 1.5},
+            {"name": "memory/peer/scene/manual_time", "run_type": "iteration", "real_time": 200.0, "cpu_time": 1.0,
+             "time_unit": "ms", "value_bytes_per_triangle": 80.0},
+        ]}, False, {}, {}, {}, extras)
+        self.assertEqual(table[("memory", "scene")], {"ours": 120.0, "peer": 80.0})
+        self.assertEqual(extras[("memory", "scene")]["unit"], "bytes_per_triangle")
 
 
 if __name__ == "__main__":

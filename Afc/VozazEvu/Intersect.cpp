@@ -158,7 +158,7 @@ struct QueryContext {
     RapidHitData* hit;
     const FaceRecord* faces;
     unsigned char* buffer;
-    uint64_t* stampedRuns; // the buffer's runs of faces stamped (FaceBufferLayout)
+    unsigned char* runMarks; // the buffer's runs of faces stamped (FaceBufferLayout)
     unsigned char stamp;
     int allHits;
     bool objectTest;
@@ -225,7 +225,7 @@ __attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* qua
     const int headLanes = (0xF << lane) & 0xF;
     const int tailLanes = (end & 3) ? (1 << (end & 3)) - 1 : 0xF;
     unsigned char* const buf = buffer;
-    uint64_t* const runs = stampedRuns;
+    unsigned char* const marks = runMarks;
     const unsigned char st = stamp;
     LeafOutcome outcome = LeafOutcome::None;
     for (int qi = 0; qi < quadCount; ++qi) {
@@ -256,7 +256,11 @@ __attribute__((noinline)) LeafOutcome QueryContext::TestLeaf(const FaceQuad* qua
             const bool mine = (live >> l) & 1;
             live &= ~(int(b == st) << l);
             b = mine ? st : b;
-            FaceBufferLayout::Note(runs, q.g[l], mine);
+        }
+        if (q.flags[0] & FaceQuad::kOneRun) {
+            FaceBufferLayout::Note(marks, q.g[0]);
+        } else {
+            for (int l = 0; l < 4; ++l) FaceBufferLayout::Note(marks, q.g[l]);
         }
         if (live == 0) continue;
         tested += kLanesSet[live];
@@ -429,7 +433,7 @@ int VozazEvu::Intersect(Ray& ray, RapidHitData* hit, int allHits, bool objectTes
     q.hit = hit;
     q.faces = faces;
     q.buffer = slots[slot].buffer;
-    q.stampedRuns = FaceBufferLayout::Stamped(q.buffer, faceCount);
+    q.runMarks = FaceBufferLayout::Marks(q.buffer, faceCount);
     q.stamp = stamp;
     q.allHits = allHits;
     q.objectTest = objectTest;

@@ -316,14 +316,13 @@ void VozazEvu::ReleaseSlotsOf(uint64_t token) {
 }
 
 void FaceBufferLayout::Clear(unsigned char* buffer, int faceCount) {
-    uint64_t* bits = Stamped(buffer, faceCount);
+    unsigned char* marks = Marks(buffer, faceCount);
     const size_t faces = size_t(faceCount);
-    for (size_t w = 0, words = Words(faceCount); w < words; ++w) {
-        for (uint64_t word = bits[w]; word; word &= word - 1) {
-            const size_t first = (w * 64 + size_t(__builtin_ctzll(word))) * kRun;
-            if (first < faces) std::memset(buffer + first, 0, std::min(kRun, faces - first));
-        }
-        bits[w] = 0;
+    for (size_t r = 0, runs = Runs(faceCount); r < runs; ++r) {
+        if (!marks[r]) continue;
+        const size_t first = r * kRun;
+        if (first < faces) std::memset(buffer + first, 0, std::min(kRun, faces - first));
+        marks[r] = 0;
     }
 }
 

@@ -109,26 +109,25 @@ private:
 };
 
 // A face buffer's block: one byte per face, a spare byte (read by the unused
-// lanes of a face quad, never stamped), then one bit per run of kRun faces
-// set when a face of the run is stamped. The clearing every 255 rays then
-// wipes only the runs those rays stamped, not the whole buffer: a render
-// thread's rays keep to a few regions of the scene, and a whole buffer of a
-// big scene is megabytes per 255 rays of memory traffic.
+// lanes of a face quad, never stamped), then one mark byte per run of kRun
+// faces, set when a face of the run may have been stamped. The clearing every
+// 255 rays then wipes only the runs those rays marked, not the whole buffer:
+// a render thread's rays keep to a few regions of the scene, and a whole
+// buffer of a big scene is megabytes per 255 rays of memory traffic. A mark
+// is a plain store of 1, not a read-modify-write of a shared word: the four
+// lanes of a quad mark their runs without waiting on each other.
 struct FaceBufferLayout {
     static constexpr int kRunShift = 10;
     static constexpr size_t kRun = size_t(1) << kRunShift;
 
-    static size_t BitsAt(int faceCount) { return (size_t(faceCount) + 1 + 7) & ~size_t(7); }
-    static size_t Words(int faceCount) { return ((size_t(faceCount) + kRun) / kRun + 63) / 64; }
-    static size_t Bytes(int faceCount) { return BitsAt(faceCount) + 8 * Words(faceCount); }
-    static uint64_t* Stamped(unsigned char* buffer, int faceCount) {
-        return reinterpret_cast<uint64_t*>(buffer + BitsAt(faceCount));
-    }
-    // Notes that face g's byte may now be nonzero (when `stamped`).
-    static void Note(uint64_t* bits, int g, bool stamped) {
-        bits[g >> (kRunShift + 6)] |= uint64_t(stamped) << ((g >> kRunShift) & 63);
-    }
-    // Every face byte back to 0, and the bits with them.
+    static size_t MarksAt(int faceCount) { return (size_t(faceCount) + 1 + 63) & ~size_t(63); }
+    // One mark per run of the faces and the spare byte.
+    static size_t Runs(int faceCount) { return (size_t(faceCount) >> kRunShift) + 1; }
+    static size_t Bytes(int faceCount) { return MarksAt(faceCount) + ((Runs(faceCount) + 63) & ~size_t(63)); }
+    static unsigned char* Marks(unsigned char* buffer, int faceCount) { return buffer + MarksAt(faceCount); }
+    // Notes that face g's byte may now be nonzero.
+    static void Note(unsigned char* marks, int g) { marks[g >> kRunShift] = 1; }
+    // Every face byte back to 0, and the marks with them.
     static void Clear(unsigned char* buffer, int faceCount);
 };
 

@@ -92,6 +92,13 @@ size_t Lay(VoxelGrid& g, unsigned char* block, size_t at, const VozazEvu& acc) {
     // The last quad's unused lanes.
     for (; lane & 3; ++lane)
         FillLane(quads[lane >> 2], lane & 3, records[quads[lane >> 2].g[0]], acc.NumFaces());
+    for (int qi = 0; qi < lane / 4; ++qi) {
+        FaceQuad& q = quads[qi];
+        const int run = q.g[0] >> FaceBufferLayout::kRunShift;
+        bool oneRun = true;
+        for (int l = 1; l < 4; ++l) oneRun = oneRun && (q.g[l] >> FaceBufferLayout::kRunShift) == run;
+        if (oneRun) q.flags[0] |= FaceQuad::kOneRun;
+    }
     return end;
 }
 

@@ -30,6 +30,9 @@ struct WalkCell {
 struct alignas(16) FaceQuad {
     static constexpr int kTwoSided = 1;
     static constexpr int kHidden = 2; // the object's hit property is 0
+    // On lane 0 only: the quad's four faces lie in one run of the face
+    // buffers (FaceBufferLayout), so one mark notes them all.
+    static constexpr int kOneRun = 4;
     float p0[3][4];
     float e1[3][4]; // P1 - P0
     float e2[3][4]; // P2 - P0
