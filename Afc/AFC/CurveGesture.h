@@ -11,7 +11,8 @@
 //   idle           left down on knot         knot armed (mode 2), confine;
 //                                            an unselected knot is selected
 //   idle           left down on a handle     handle armed, its knot selected
-//   any            move, button up           hover: hint and cursor
+//   any            move, button up           hover: the editor's hint and
+//                                            cursor
 //   box armed      move                      box shown (outline drawn)
 //   box shown      move                      outline erased and redrawn
 //   knot armed     move                      dragging: restriction from the
@@ -41,7 +42,8 @@ struct KeysHeld {
     bool Any() const { return ctrl || shift; }
 };
 
-// The curve's value limits over its graph rectangle.
+// The mapping of the curve's editor view (its plotting area and the curve's
+// value limits); no area while the editor never opened.
 ValueMapping CurveMapping(const AFCCtl& curve);
 
 // The first knot whose marker centre lies less than 5 pixels away in both x
@@ -100,7 +102,6 @@ struct CurveGesture {
     bool dragStarted = false;
     bool dragCancelled = false;
     Restriction restriction = Restriction::None;
-    int hint = kHintNone;
     int highlightKnot = -1;
     int highlightKind = kNoHandle;
     RECT box{0, 0, 0, 0};
