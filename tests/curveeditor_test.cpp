@@ -193,6 +193,26 @@ TEST_F(CurveEditorTest, AnOpenEditorFollowsTheTimeSlider) {
     EXPECT_FLOAT_EQ(Knot(1).y, 0.8f) << "a closed editor's curve no longer follows";
 }
 
+// The screen point a client asks for is where the editor takes a click on
+// that knot; there is none while the editor is closed or for a bad index.
+TEST_F(CurveEditorTest, KnotScreenPointsAreWhereTheKnotsTakeClicks) {
+    Shape({{0.3f, 0.6f, Smooth}, {0.7f, 0.2f, Bezier}});
+    POINT p{-7, -7};
+    EXPECT_FALSE(curve()->GetKnotScreenPoint(1, &p)) << "never opened";
+    Open();
+    for (int i = 0; i < curve()->numKnots; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(curve()->GetKnotScreenPoint(i, &p));
+        Click(p);
+        EXPECT_EQ(Selected(), std::vector<int>{i});
+    }
+    for (int bad : {-1, curve()->numKnots}) EXPECT_FALSE(curve()->GetKnotScreenPoint(bad, &p)) << bad;
+    curve()->EndEdit();
+    p = POINT{-7, -7};
+    EXPECT_FALSE(curve()->GetKnotScreenPoint(0, &p)) << "closed again";
+    EXPECT_EQ(p.x, -7);
+}
+
 TEST_F(CurveEditorTest, ClickOnTheCurveAddsASelectedSmoothKnotThere) {
     Open();
     Click(Screen(0.5f, 0.5f));

@@ -196,6 +196,22 @@ TEST_F(GestureTest, RegionBoxStepByStep) {
     EXPECT_EQ(c->selection.NumberSet(), 2);
 }
 
+// Each editor keeps its own hover hint: hovering in one leaves the other's.
+TEST_F(GestureTest, EachEditorHasItsOwnHint) {
+    c->AddKnot(0.5f, 0.5f);
+    Refresh();
+    AFCCtl* other = new AFCCtl();
+    other->EditorView().SetPlottingArea(RECT{10, 10, 110, 110});
+    CurveGesture& g = TheCurveGesture();
+    EXPECT_TRUE(g.Move(*c, 0, At(0.5f, 0.5f), {}, false) & kEffectHintChanged);
+    EXPECT_EQ(c->Editor()->hint, kHintKnot);
+    EXPECT_TRUE(g.Move(*other, 0, At(0.5f, 0.9f), {}, false) & kEffectHintChanged);
+    EXPECT_EQ(other->Editor()->hint, kHintSelect);
+    EXPECT_EQ(c->Editor()->hint, kHintKnot);
+    EXPECT_FALSE(g.Move(*c, 0, At(0.5f, 0.5f), {}, false) & kEffectHintChanged) << "still over the knot";
+    other->DeleteThis();
+}
+
 TEST_F(GestureTest, KnotMenuRules) {
     c->AddKnot(0.5f, 0.5f);
     Refresh();

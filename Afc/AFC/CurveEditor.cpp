@@ -341,8 +341,8 @@ void AFCCtl::EndEdit() {
 }
 
 int AFCCtl::AddKnot(int px, int py) {
-    // The graph's mapping, as laid out by the last opening (none yet: no area).
-    const ValueMapping m = editor_ ? editor_->Mapping() : ValueMapping{0, 0, 0, 0, xmin, xmax, ymin, ymax};
+    // The graph's mapping as the editor last laid it out.
+    const ValueMapping m = CurveMapping(*this);
     if (m.right == m.left || m.bottom == m.top) return -1;
     return AddKnot(m.ValueX(px), m.ValueY(py));
 }

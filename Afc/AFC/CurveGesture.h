@@ -11,8 +11,7 @@
 //   idle           left down on knot         knot armed (mode 2), confine;
 //                                            an unselected knot is selected
 //   idle           left down on a handle     handle armed, its knot selected
-//   any            move, button up           hover: the editor's hint and
-//                                            cursor
+//   any            move, button up           hover: hint and cursor
 //   box armed      move                      box shown (outline drawn)
 //   box shown      move                      outline erased and redrawn
 //   knot armed     move                      dragging: restriction from the

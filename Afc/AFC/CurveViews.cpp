@@ -36,8 +36,10 @@ void AFCCtl::ViewsChanged(ViewChange what) {
         }
         break;
     case ViewChange::Closing:
-        // The editor first, as before the knots go; then the swatch's
-        // tooltip, images and binding.
+        // The editor closes while its view can still be found from its
+        // windows (their WM_DESTROY releases the fields and buttons); then
+        // the swatch's tooltip, images and binding go with its view.
+        EndEdit();
         editor_.reset();
         swatch_.reset();
         break;
