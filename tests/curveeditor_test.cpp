@@ -177,6 +177,20 @@ TEST_F(CurveEditorTest, OpensWithTheCurvesNameAndFollowsTheHostsTime) {
     GetCOREInterface()->SetTime(0);
 }
 
+// A client may drop its curve while the editor is open: the editor goes with
+// its fields, buttons and their images, and leaves the time list.
+TEST_F(CurveEditorTest, ACurveDeletedWithItsEditorOpenLeavesNothingBehind) {
+    const int callbacks = GetCOREInterface()->NumTimeChangeCallbacks();
+    const std::size_t windows = CountWindows(), lists = CountImageLists();
+    Open();
+    delete client_;
+    EXPECT_EQ(CountWindows(), windows);
+    EXPECT_EQ(CountImageLists(), lists - 2) << "the swatch's two strips go as well";
+    EXPECT_EQ(GetCOREInterface()->NumTimeChangeCallbacks(), callbacks);
+    client_ = new Client(new AFCCtl());
+    curve()->SetPaintUI(swatch_);
+}
+
 TEST_F(CurveEditorTest, AnOpenEditorFollowsTheTimeSlider) {
     Shape({{0.5f, 0.2f, Smooth}});
     GetCOREInterface()->SetAnimateMode(TRUE);
