@@ -275,7 +275,7 @@ void FillNumberFields(CurveEditorView& e) {
 CurveEditorView::~CurveEditorView() {
     Close();
     // The list never keeps a view that is gone.
-    TheEditorTimeList().Remove(this);
+    TheEditorTimeList().Remove(&timeEntry_);
 }
 
 void CurveEditorView::Open(char* title, char* xFormatText, char* yFormatText, float xa, float xb, float ya,
@@ -289,7 +289,7 @@ void CurveEditorView::Open(char* title, char* xFormatText, char* yFormatText, fl
     labelXb = xb;
     labelYa = ya;
     labelYb = yb;
-    TheEditorTimeList().Add(this);
+    TheEditorTimeList().Add(&timeEntry_);
     Interval valid;
     c.Update(GetCOREInterface()->GetTime(), valid);
     RegisterGraphClass();
@@ -315,7 +315,7 @@ void CurveEditorView::Forget() {
     if (hGraph && GetCapture() == hGraph) TheCurveGesture().Forget();
     hEditor = nullptr;
     hGraph = nullptr;
-    TheEditorTimeList().Remove(this);
+    TheEditorTimeList().Remove(&timeEntry_);
 }
 
 void CurveEditorView::FollowTime(TimeValue t) {

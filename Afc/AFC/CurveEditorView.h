@@ -12,7 +12,7 @@
 class ICustEdit;
 class ICustButton;
 
-class CurveEditorView final : public TimeFollower {
+class CurveEditorView {
 public:
     explicit CurveEditorView(AFCCtl& curve) : curve_(curve) {}
     CurveEditorView(const CurveEditorView&) = delete;
@@ -27,7 +27,7 @@ public:
     // editor leaves the time list and ends a gesture in its graph.
     void Forget();
     // The open editor follows the host's time: the curve is updated at t.
-    void FollowTime(TimeValue t) override;
+    void FollowTime(TimeValue t);
     // The curve tells its editor what changed.
     void ModelChanged(bool limits);
 
@@ -79,6 +79,19 @@ public:
     int hint = 0;
 
 private:
+    // The view's entry in the editors' time list. A member rather than a
+    // base, so that the view has no virtual table: the tests that read it
+    // from outside the module need none of its hidden type information.
+    class TimeEntry final : public TimeFollower {
+    public:
+        explicit TimeEntry(CurveEditorView& view) : view_(view) {}
+        void FollowTime(TimeValue t) override { view_.FollowTime(t); }
+
+    private:
+        CurveEditorView& view_;
+    };
+
     AFCCtl& curve_;
     ValueMapping mapping_;
+    TimeEntry timeEntry_{*this};
 };
