@@ -1,7 +1,7 @@
 // The top of the module: entry points, class descriptors and the one
 // ordered start-up of the module.
 #include "Library.h"
-#include "AFC/CurveEditor.h"
+#include "Common/TimeChangeList.h"
 #include <dlfcn.h>
 #include "ModuleServices.h"
 #include "AFC/AFCCtl.h"
@@ -119,7 +119,7 @@ public:
         GetAFCKnotDesc();
         GetAFCCtlDesc();
         GetAFCKnotPBDesc();
-        TheAFCTimeCallback();
+        TheEditorTimeList();
 
         // Controller: descriptor 5.
         GetAFCControlDesc();

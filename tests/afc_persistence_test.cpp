@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 #include "AFC/AFCCtl.h"
+#include "AFC/CurveEditorView.h"
+#include "AFC/CurveSwatchView.h"
 #include "Controller/AFCControl.h"
 #include "Library.h"
 #include "TestSupport.h"
@@ -367,6 +369,14 @@ TEST_F(AFCPersistence, UnusableSectionLeavesTheCurveAsItWas) {
     std::remove(path.c_str());
 }
 
+// The views' state of a curve, empty where it has no view.
+HWND SwatchWindow(const AFCCtl* c) {
+    return c->Swatch() ? c->Swatch()->Window() : nullptr;
+}
+RECT PlottingArea(const AFCCtl* c) {
+    return c->Editor() ? c->Editor()->PlottingArea() : RECT{0, 0, 0, 0};
+}
+
 TEST_F(AFCPersistence, CopyConstructorTakesEverythingButTheWindows) {
     Client source(SampleCurve());
     AFCCtl* c = source.curve;
@@ -375,8 +385,8 @@ TEST_F(AFCPersistence, CopyConstructorTakesEverythingButTheWindows) {
     c->SetLimits(10, 20, 0.5f, 1.5f);
     c->xFormat = "%.1f";
     c->selection.Set(1);
-    c->hSwatch = reinterpret_cast<HWND>(0x1234);
-    c->graphRect = RECT{1, 2, 3, 4};
+    c->SwatchView().hSwatch = reinterpret_cast<HWND>(0x1234);
+    c->EditorView().SetPlottingArea(RECT{1, 2, 3, 4});
 
     Client copy(new AFCCtl(c));
     AFCCtl* d = copy.curve;
@@ -389,14 +399,14 @@ TEST_F(AFCPersistence, CopyConstructorTakesEverythingButTheWindows) {
     EXPECT_EQ(d->xFormat, "%.1f");
     EXPECT_EQ(d->name, "Flow");
     EXPECT_TRUE(d->selection == c->selection);
-    EXPECT_EQ(d->hSwatch, nullptr);
-    EXPECT_EQ(d->graphRect.right, 0);
+    EXPECT_EQ(SwatchWindow(d), nullptr);
+    EXPECT_EQ(PlottingArea(d).right, 0);
     ASSERT_NE(d->controller, nullptr);
     EXPECT_NE(d->controller, c->controller);
     EXPECT_EQ(d->controller->mode, AFCMODE_VELOCITY);
     EXPECT_EQ(d->GetReference(d->numKnots), d->controller);
     EXPECT_FALSE(d->ivalid.InInterval(0));
-    c->hSwatch = nullptr;
+    c->Swatch()->hSwatch = nullptr;
     for (float x : {0.1f, 0.4f, 0.7f}) EXPECT_EQ(d->GetValue(0, x), c->GetValue(0, x));
 }
 

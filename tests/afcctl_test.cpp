@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 #include "AFC/AFCCtl.h"
+#include "AFC/CurveEditorView.h"
+#include "AFC/CurveSwatchView.h"
 #include "Controller/AFCControl.h"
 #include "platform/Windows.h"
 
@@ -424,11 +426,11 @@ TEST(AFCCtlKnots, AddKnot) {
 TEST(AFCCtlKnots, AddKnotAtAPixel) {
     Client client(new AFCCtl());
     AFCCtl* c = client.curve;
-    c->graphRect = RECT{20, 10, 220, 110};
+    c->EditorView().SetPlottingArea(RECT{20, 10, 220, 110});
     EXPECT_EQ(c->AddKnot(120, 85), 1);
     EXPECT_FLOAT_EQ(c->knots[1]->GetX(0), 0.5f);
     EXPECT_FLOAT_EQ(c->knots[1]->GetY(0), 0.25f);
-    c->graphRect = RECT{0, 0, 0, 0};
+    c->EditorView().SetPlottingArea(RECT{0, 0, 0, 0});
     EXPECT_EQ(c->AddKnot(5, 5), -1);
 }
 
@@ -681,8 +683,8 @@ TEST(AFCCtlMode, TellsTheSwatchParentAndClosesTheEditorOnDisable) {
         AFCCtl* c = client.curve;
         c->SetMode(1); // no swatch yet: nothing to tell
         EXPECT_TRUE(gPrivateMessages.empty());
-        c->hSwatch = swatch;
-        c->hEditor = editor;
+        c->SwatchView().hSwatch = swatch;
+        c->EditorView().hEditor = editor;
         c->SetMode(2);
         ASSERT_EQ(gPrivateMessages.size(), 1u);
         EXPECT_EQ(gPrivateMessages[0], std::make_tuple(panel, WM_AFC_MODECHANGED, WPARAM(1234), LPARAM(2)));
@@ -690,8 +692,8 @@ TEST(AFCCtlMode, TellsTheSwatchParentAndClosesTheEditorOnDisable) {
         c->SetMode(0);
         EXPECT_EQ(gPrivateMessages.size(), 2u);
         EXPECT_FALSE(IsWindow(editor));
-        EXPECT_EQ(c->hEditor, nullptr);
-        c->hSwatch = nullptr;
+        EXPECT_EQ(c->Editor()->Window(), nullptr);
+        c->Swatch()->hSwatch = nullptr;
     }
     DestroyWindow(panel);
     gPrivateMessages.clear();

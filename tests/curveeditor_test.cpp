@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "AFC/AFCCtl.h"
+#include "AFC/CurveEditorView.h"
 #include "host/Core.h"
 #include "host/CustomControls.h"
 #include "platform/Embedding.h"
@@ -86,6 +87,9 @@ protected:
     }
 
     AFCCtl* curve() { return client_->target; }
+    // The editor's windows; null while it is closed.
+    HWND EditorWindow() { return curve()->Editor() ? curve()->Editor()->Window() : nullptr; }
+    HWND GraphWindow() { return curve()->Editor() ? curve()->Editor()->Graph() : nullptr; }
 
     // Interior knots inserted at their places, types set on all knots.
     void Shape(const std::vector<KnotSpec>& interior, int endType = Corner) {
@@ -102,19 +106,19 @@ protected:
     // The label ranges a client passes for the default display ranges.
     void Open() {
         curve()->BeginEdit(nullptr, nullptr, nullptr, 0.0f, 100.0f, 0.0f, 1.1f);
-        ASSERT_NE(curve()->hEditor, nullptr);
+        ASSERT_NE(EditorWindow(), nullptr);
         PaintPendingWindows();
     }
 
     // A curve point as a screen point over the graph.
     POINT Screen(float x, float y) {
-        const RECT& g = curve()->graphRect;
+        const RECT g = curve()->Editor()->PlottingArea();
         const AFCCtl& c = *curve();
         POINT p{int(std::floor((x - c.xmin) * float(g.right - g.left) / (c.xmax - c.xmin) + float(g.left) +
                                0.5f)),
                 int(std::floor(float(g.bottom) - (y - c.ymin) * float(g.bottom - g.top) / (c.ymax - c.ymin) +
                                0.5f))};
-        ClientToScreen(curve()->hGraph, &p);
+        ClientToScreen(GraphWindow(), &p);
         return p;
     }
     static POINT Offset(POINT p, int dx, int dy) { return POINT{p.x + dx, p.y + dy}; }
@@ -142,7 +146,7 @@ protected:
     Point3 Knot(int i) { return curve()->GetKnotPoint(i); }
     std::string Hint() {
         char text[128] = {};
-        GetDlgItemTextA(curve()->hEditor, 1111, text, int(sizeof text));
+        GetDlgItemTextA(EditorWindow(), 1111, text, int(sizeof text));
         return text;
     }
 
@@ -157,20 +161,34 @@ TEST_F(CurveEditorTest, OpensWithTheCurvesNameAndFollowsTheHostsTime) {
     curve()->name = "Size over Age";
     Open();
     char title[64] = {};
-    GetWindowTextA(curve()->hEditor, title, int(sizeof title));
+    GetWindowTextA(EditorWindow(), title, int(sizeof title));
     EXPECT_STREQ(title, "Size over Age");
     EXPECT_EQ(GetCOREInterface()->NumTimeChangeCallbacks(), callbacks + 1);
     GetCOREInterface()->SetTime(480);
     EXPECT_EQ(curve()->curTime, 480);
     // A second BeginEdit leaves the open editor alone.
-    HWND editor = curve()->hEditor;
+    HWND editor = EditorWindow();
     curve()->BeginEdit(nullptr, nullptr, nullptr, 0.0f, 1.0f, 0.0f, 1.0f);
-    EXPECT_EQ(curve()->hEditor, editor);
-    EXPECT_TRUE(SaveWindowScreenshot(curve()->hEditor, ScreenshotPath("curve_editor_default.png").c_str()));
-    CloseWindowAsUser(curve()->hEditor);
-    EXPECT_EQ(curve()->hEditor, nullptr);
+    EXPECT_EQ(EditorWindow(), editor);
+    EXPECT_TRUE(SaveWindowScreenshot(EditorWindow(), ScreenshotPath("curve_editor_default.png").c_str()));
+    CloseWindowAsUser(EditorWindow());
+    EXPECT_EQ(EditorWindow(), nullptr);
     EXPECT_EQ(GetCOREInterface()->NumTimeChangeCallbacks(), callbacks);
     GetCOREInterface()->SetTime(0);
+}
+
+// A client may drop its curve while the editor is open: the editor goes with
+// its fields, buttons and their images, and leaves the time list.
+TEST_F(CurveEditorTest, ACurveDeletedWithItsEditorOpenLeavesNothingBehind) {
+    const int callbacks = GetCOREInterface()->NumTimeChangeCallbacks();
+    const std::size_t windows = CountWindows(), lists = CountImageLists();
+    Open();
+    delete client_;
+    EXPECT_EQ(CountWindows(), windows);
+    EXPECT_EQ(CountImageLists(), lists - 2) << "the swatch's two strips go as well";
+    EXPECT_EQ(GetCOREInterface()->NumTimeChangeCallbacks(), callbacks);
+    client_ = new Client(new AFCCtl());
+    curve()->SetPaintUI(swatch_);
 }
 
 TEST_F(CurveEditorTest, AnOpenEditorFollowsTheTimeSlider) {
@@ -179,14 +197,34 @@ TEST_F(CurveEditorTest, AnOpenEditorFollowsTheTimeSlider) {
     curve()->knots[1]->SetY(1600, 0.8f);
     GetCOREInterface()->SetAnimateMode(FALSE);
     Open();
-    const Image before = RenderWindow(curve()->hGraph);
+    const Image before = RenderWindow(GraphWindow());
     GetCOREInterface()->SetTime(1600);
     EXPECT_FLOAT_EQ(Knot(1).y, 0.8f);
-    const Image after = RenderWindow(curve()->hGraph);
+    const Image after = RenderWindow(GraphWindow());
     EXPECT_NE(before.pixels, after.pixels) << "the graph shows the knot where it is at the new time";
     curve()->EndEdit();
     GetCOREInterface()->SetTime(0);
     EXPECT_FLOAT_EQ(Knot(1).y, 0.8f) << "a closed editor's curve no longer follows";
+}
+
+// The screen point a client asks for is where the editor takes a click on
+// that knot; there is none while the editor is closed or for a bad index.
+TEST_F(CurveEditorTest, KnotScreenPointsAreWhereTheKnotsTakeClicks) {
+    Shape({{0.3f, 0.6f, Smooth}, {0.7f, 0.2f, Bezier}});
+    POINT p{-7, -7};
+    EXPECT_FALSE(curve()->GetKnotScreenPoint(1, &p)) << "never opened";
+    Open();
+    for (int i = 0; i < curve()->numKnots; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(curve()->GetKnotScreenPoint(i, &p));
+        Click(p);
+        EXPECT_EQ(Selected(), std::vector<int>{i});
+    }
+    for (int bad : {-1, curve()->numKnots}) EXPECT_FALSE(curve()->GetKnotScreenPoint(bad, &p)) << bad;
+    curve()->EndEdit();
+    p = POINT{-7, -7};
+    EXPECT_FALSE(curve()->GetKnotScreenPoint(0, &p)) << "closed again";
+    EXPECT_EQ(p.x, -7);
 }
 
 TEST_F(CurveEditorTest, ClickOnTheCurveAddsASelectedSmoothKnotThere) {
@@ -335,8 +373,8 @@ TEST_F(CurveEditorTest, BezierHandlesMoveOppositelyAndStayInTheUnitSquare) {
 TEST_F(CurveEditorTest, NumberFieldsShowAndTakeTheSelectedKnot) {
     Shape({{0.3f, 0.4f, Smooth}, {0.6f, 0.5f, Smooth}});
     Open();
-    ICustEdit* x = curve()->xEdit;
-    ICustEdit* y = curve()->yEdit;
+    ICustEdit* x = curve()->Editor()->XField();
+    ICustEdit* y = curve()->Editor()->YField();
     char text[32];
     EXPECT_FALSE(x->IsEnabled());
     Click(Screen(0.3f, 0.4f));
@@ -433,7 +471,7 @@ TEST_F(CurveEditorTest, KnotMenuRetypesAndDeletes) {
 TEST_F(CurveEditorTest, ButtonsCopyPasteDeleteAndReset) {
     Shape({{0.5f, 0.2f, Smooth}});
     Open();
-    HWND paste = GetDlgItem(curve()->hEditor, 1054);
+    HWND paste = GetDlgItem(EditorWindow(), 1054);
     EXPECT_FALSE(IsWindowEnabled(paste)) << "nothing copied yet";
     // Each button names itself in a tooltip while the mouse rests on it.
     const struct {
@@ -442,7 +480,7 @@ TEST_F(CurveEditorTest, ButtonsCopyPasteDeleteAndReset) {
     } tips[] = {{1053, "Copy"}, {1058, "Delete Knot"}, {1059, "Reset Curve"}};
     for (const auto& t : tips) {
         RECT r;
-        GetWindowRect(GetDlgItem(curve()->hEditor, t.id), &r);
+        GetWindowRect(GetDlgItem(EditorWindow(), t.id), &r);
         SendMouseInput(WM_MOUSEMOVE, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         std::vector<std::string> shown;
         for (HWND w = FindWindowExA(nullptr, nullptr, "tooltips_class32", nullptr); w;
@@ -452,9 +490,9 @@ TEST_F(CurveEditorTest, ButtonsCopyPasteDeleteAndReset) {
         }
         EXPECT_NE(std::find(shown.begin(), shown.end(), t.tip), shown.end()) << t.tip;
     }
-    ClickButton(GetDlgItem(curve()->hEditor, 1053));
+    ClickButton(GetDlgItem(EditorWindow(), 1053));
     EXPECT_TRUE(IsWindowEnabled(paste));
-    ClickButton(GetDlgItem(curve()->hEditor, 1059));
+    ClickButton(GetDlgItem(EditorWindow(), 1059));
     EXPECT_EQ(curve()->numKnots, 2);
     log_.clear();
     ClickButton(paste);
@@ -462,22 +500,22 @@ TEST_F(CurveEditorTest, ButtonsCopyPasteDeleteAndReset) {
     EXPECT_EQ(Knot(1).y, 0.2f);
     EXPECT_EQ(log_, std::vector<UINT>{0x4FA});
     Click(Screen(0.5f, 0.2f));
-    ClickButton(GetDlgItem(curve()->hEditor, 1058));
+    ClickButton(GetDlgItem(EditorWindow(), 1058));
     EXPECT_EQ(curve()->numKnots, 2);
 }
 
 TEST_F(CurveEditorTest, TheEditorKeepsItsMinimumSizeAndItsPlace) {
     Open();
-    ResizeWindowAsUser(curve()->hEditor, 100, 60);
+    ResizeWindowAsUser(EditorWindow(), 100, 60);
     RECT r;
-    GetWindowRect(curve()->hEditor, &r);
+    GetWindowRect(EditorWindow(), &r);
     EXPECT_EQ(r.right - r.left, 320);
     EXPECT_EQ(r.bottom - r.top, 180);
-    EXPECT_TRUE(SaveWindowScreenshot(curve()->hEditor, ScreenshotPath("curve_editor_minimum.png").c_str()));
-    MoveWindow(curve()->hEditor, 300, 200, 500, 300, TRUE);
+    EXPECT_TRUE(SaveWindowScreenshot(EditorWindow(), ScreenshotPath("curve_editor_minimum.png").c_str()));
+    MoveWindow(EditorWindow(), 300, 200, 500, 300, TRUE);
     curve()->EndEdit();
     Open();
-    GetWindowRect(curve()->hEditor, &r);
+    GetWindowRect(EditorWindow(), &r);
     EXPECT_EQ(r.left, 300);
     EXPECT_EQ(r.top, 200);
     EXPECT_EQ(r.right - r.left, 500);
@@ -508,7 +546,7 @@ TEST_F(CurveEditorTest, ScreenshotsOfKnotTypesAndTheRegionBox) {
     Interval v;
     curve()->Update(0, v);
     Open();
-    MoveWindow(curve()->hEditor, 40, 40, 560, 360, TRUE);
+    MoveWindow(EditorWindow(), 40, 40, 560, 360, TRUE);
     Click(Screen(0.2f, 0.7f));
     HoldKey(VK_SHIFT, true);
     Click(Screen(0.45f, 0.3f));
@@ -517,13 +555,12 @@ TEST_F(CurveEditorTest, ScreenshotsOfKnotTypesAndTheRegionBox) {
     const Point3 out = curve()->GetOutVec(3);
     SendMouseInput(WM_MOUSEMOVE, Screen(out.x, out.y));
     SendMouseInput(WM_LBUTTONDOWN, Screen(out.x, out.y));
-    EXPECT_TRUE(SaveWindowScreenshot(curve()->hEditor, ScreenshotPath("curve_editor_knots.png").c_str()));
+    EXPECT_TRUE(SaveWindowScreenshot(EditorWindow(), ScreenshotPath("curve_editor_knots.png").c_str()));
     SendMouseInput(WM_LBUTTONUP, Screen(out.x, out.y));
     EXPECT_EQ(curve()->numKnots, 5) << "a click on a handle adds no knot";
     PaintPendingWindows();
     Drag(Screen(0.1f, 0.95f), Screen(0.55f, 0.45f), false);
-    EXPECT_TRUE(
-        SaveWindowScreenshot(curve()->hEditor, ScreenshotPath("curve_editor_region_box.png").c_str()));
+    EXPECT_TRUE(SaveWindowScreenshot(EditorWindow(), ScreenshotPath("curve_editor_region_box.png").c_str()));
     SendMouseInput(WM_LBUTTONUP, Screen(0.55f, 0.45f));
 }
 

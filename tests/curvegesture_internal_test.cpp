@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "AFC/AFCCtl.h"
+#include "AFC/CurveEditorView.h"
 #include "AFC/CurveGesture.h"
 #include "Common/DragSession.h"
 #include "Common/TimeChangeList.h"
@@ -42,7 +43,7 @@ class GestureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         c = new AFCCtl();
-        c->graphRect = RECT{10, 10, 110, 110};
+        c->EditorView().SetPlottingArea(RECT{10, 10, 110, 110});
         c->SetMode(1);
     }
     void TearDown() override {
@@ -195,6 +196,22 @@ TEST_F(GestureTest, RegionBoxStepByStep) {
     EXPECT_EQ(c->selection.NumberSet(), 2);
 }
 
+// Each editor keeps its own hover hint: hovering in one leaves the other's.
+TEST_F(GestureTest, EachEditorHasItsOwnHint) {
+    c->AddKnot(0.5f, 0.5f);
+    Refresh();
+    AFCCtl* other = new AFCCtl();
+    other->EditorView().SetPlottingArea(RECT{10, 10, 110, 110});
+    CurveGesture& g = TheCurveGesture();
+    EXPECT_TRUE(g.Move(*c, 0, At(0.5f, 0.5f), {}, false) & kEffectHintChanged);
+    EXPECT_EQ(c->Editor()->hint, kHintKnot);
+    EXPECT_TRUE(g.Move(*other, 0, At(0.5f, 0.9f), {}, false) & kEffectHintChanged);
+    EXPECT_EQ(other->Editor()->hint, kHintSelect);
+    EXPECT_EQ(c->Editor()->hint, kHintKnot);
+    EXPECT_FALSE(g.Move(*c, 0, At(0.5f, 0.5f), {}, false) & kEffectHintChanged) << "still over the knot";
+    other->DeleteThis();
+}
+
 TEST_F(GestureTest, KnotMenuRules) {
     c->AddKnot(0.5f, 0.5f);
     Refresh();
@@ -226,31 +243,34 @@ TEST_F(GestureTest, DragSessionRestoresOnCancelOnly) {
     EXPECT_EQ(c->numKnots, 3);
 }
 
-class CountingList : public TimeChangeList {
+// A member that writes down the times it is told.
+class CountingFollower : public TimeFollower {
 public:
-    std::vector<TimeValue> seen;
+    explicit CountingFollower(std::vector<TimeValue>& seen) : seen_(seen) {}
+    void FollowTime(TimeValue t) override { seen_.push_back(t); }
 
-protected:
-    void Follow(void*, TimeValue t) override { seen.push_back(t); }
+private:
+    std::vector<TimeValue>& seen_;
 };
 
 TEST(TimeChangeListTest, RegisteredExactlyWhileNotEmpty) {
     Interface* core = GetCOREInterface();
     const int before = core->NumTimeChangeCallbacks();
-    CountingList list;
-    int a = 0, b = 0;
+    TimeChangeList list;
+    std::vector<TimeValue> seen;
+    CountingFollower a(seen), b(seen);
     list.Add(&a);
     list.Add(&b);
     list.Add(&a);
     EXPECT_EQ(core->NumTimeChangeCallbacks(), before + 1);
     core->SetTime(320);
-    EXPECT_EQ(list.seen.size(), 2u);
+    EXPECT_EQ(seen.size(), 2u);
     list.Remove(&a);
     EXPECT_EQ(core->NumTimeChangeCallbacks(), before + 1);
     list.Remove(&b);
     EXPECT_EQ(core->NumTimeChangeCallbacks(), before);
     core->SetTime(0);
-    EXPECT_EQ(list.seen.size(), 2u);
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 } // namespace

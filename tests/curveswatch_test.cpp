@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 #include "AFC/AFCCtl.h"
+#include "AFC/CurveEditorView.h"
+#include "AFC/CurveSwatchView.h"
 #include "host/Core.h"
 #include "platform/Embedding.h"
 #include "platform/Headless.h"
@@ -88,6 +90,9 @@ protected:
         EXPECT_EQ(CountImageLists(), lists_) << "image lists leaked";
     }
     AFCCtl* curve(int i = 0) { return client_[i]->target; }
+    // The editor's window (null while closed) and the swatch's view.
+    HWND EditorWindow(int i = 0) { return curve(i)->Editor() ? curve(i)->Editor()->Window() : nullptr; }
+    CurveSwatchView& Swatch(int i = 0) { return *curve(i)->Swatch(); }
     POINT Centre(int i = 0) {
         RECT r;
         GetWindowRect(swatch_[i], &r);
@@ -113,31 +118,31 @@ protected:
 
 TEST_F(CurveSwatchTest, ClickOpensTheEditorAndASecondClickOnlyFocusesIt) {
     Click();
-    HWND editor = curve()->hEditor;
+    HWND editor = EditorWindow();
     ASSERT_NE(editor, nullptr);
     SetFocus(main_);
     const std::size_t windows = CountWindows();
     Click();
-    EXPECT_EQ(curve()->hEditor, editor);
+    EXPECT_EQ(EditorWindow(), editor);
     EXPECT_EQ(CountWindows(), windows);
     EXPECT_TRUE(GetFocus() == editor || IsChild(editor, GetFocus()));
 }
 
 TEST_F(CurveSwatchTest, ADisabledCurveIgnoresTheLeftButton) {
     Click(1);
-    EXPECT_EQ(curve(1)->hEditor, nullptr);
-    EXPECT_EQ(curve(1)->pressed, 0);
+    EXPECT_EQ(EditorWindow(1), nullptr);
+    EXPECT_EQ(Swatch(1).pressed, 0);
 }
 
 TEST_F(CurveSwatchTest, ThePressedImageShowsWhileTheButtonIsHeld) {
     SendMouseInput(WM_LBUTTONDOWN, Centre());
-    EXPECT_EQ(curve()->imgCurrent, 1);
-    EXPECT_EQ(curve()->pressed, 1);
+    EXPECT_EQ(Swatch().CurrentImage(), 1);
+    EXPECT_EQ(Swatch().pressed, 1);
     SendMouseInput(WM_LBUTTONUP, Centre());
-    EXPECT_EQ(curve()->pressed, 0);
+    EXPECT_EQ(Swatch().pressed, 0);
     EnableWindow(swatch_[0], FALSE);
     PaintPendingWindows();
-    EXPECT_EQ(curve()->imgCurrent, 2);
+    EXPECT_EQ(Swatch().CurrentImage(), 2);
 }
 
 TEST_F(CurveSwatchTest, PasteIsGreyedUntilACurveWasCopied) {
@@ -201,12 +206,12 @@ TEST_F(CurveSwatchTest, DisableAndEnableFromTheMenu) {
 
 TEST_F(CurveSwatchTest, DisablingFromTheMenuClosesTheEditor) {
     Click();
-    ASSERT_NE(curve()->hEditor, nullptr);
+    ASSERT_NE(EditorWindow(), nullptr);
     ScriptedResponder responder;
     responder.popupMenuAnswers = {1};
     ScopedResponder scope(responder);
     RightClick();
-    EXPECT_EQ(curve()->hEditor, nullptr);
+    EXPECT_EQ(EditorWindow(), nullptr);
 }
 
 TEST_F(CurveSwatchTest, TooltipShowsOverTheSwatch) {
@@ -214,18 +219,18 @@ TEST_F(CurveSwatchTest, TooltipShowsOverTheSwatch) {
     curve()->SetTooltip(TRUE, text);
     char other[] = "Opacity";
     curve(1)->SetTooltip(TRUE, other);
-    ASSERT_NE(curve()->hToolTip, nullptr);
+    ASSERT_NE(Swatch().tooltip.Window(), nullptr);
     SendMouseInput(WM_MOUSEMOVE, Centre());
-    EXPECT_TRUE(IsWindowVisible(curve()->hToolTip));
+    EXPECT_TRUE(IsWindowVisible(Swatch().tooltip.Window()));
     char shown[64] = {};
-    GetWindowTextA(curve()->hToolTip, shown, 64);
+    GetWindowTextA(Swatch().tooltip.Window(), shown, 64);
     EXPECT_STREQ(shown, "Size over age");
     // The relay passes the click on: the editor opens.
     Click();
-    EXPECT_NE(curve()->hEditor, nullptr);
+    EXPECT_NE(EditorWindow(), nullptr);
     curve()->SetTooltip(FALSE, nullptr);
     SendMouseInput(WM_MOUSEMOVE, Centre(1));
-    EXPECT_TRUE(IsWindowVisible(curve(1)->hToolTip));
+    EXPECT_TRUE(IsWindowVisible(Swatch(1).tooltip.Window()));
 }
 
 TEST_F(CurveSwatchTest, ScreenshotOfTheThreeModes) {
@@ -267,7 +272,7 @@ TEST_F(CurveSwatchTest, BindingAndReleasingLeakNothing) {
         Click();
         curve()->ReleasePaintUI();
     }
-    EXPECT_EQ(curve()->hEditor, nullptr);
+    EXPECT_EQ(EditorWindow(), nullptr);
     curve()->SetPaintUI(swatch_[0]);
     EXPECT_EQ(CountImageLists(), lists);
     EXPECT_EQ(CountGdiObjects(), gdi);

@@ -6,8 +6,6 @@
 #include <cmath>
 #include "Controller/AFCControl.h"
 #include "ModuleServices.h"
-#include "platform/Messages.h"
-#include "platform/Window.h"
 #include "host/Core.h"
 #include "host/ParamBlock2.h"
 
@@ -50,16 +48,13 @@ void AFCCtl::Init(float x0, float x1, float y0, float y1) {
 
 AFCCtl::~AFCCtl() {
     ForgetClipboard(this);
-    EndEdit();
-    if (hToolTip) DestroyWindow(hToolTip);
-    hToolTip = nullptr;
-    DetachSwatch();
+    // The editor closes while the knots still exist.
+    ViewsChanged(ViewChange::Closing);
     DeleteAllRefsFromMe();
     hasController = 0;
     controller = nullptr;
     numKnots = 0;
     selection.SetSize(0);
-    xEdit = yEdit = nullptr;
 }
 
 void AFCCtl::GetClassName(CStr& s) {
@@ -112,7 +107,7 @@ RefResult AFCCtl::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID&, R
         }
     }
     ivalid.SetEmpty();
-    RepaintGraph();
+    ViewsChanged(ViewChange::Shape);
     return REF_SUCCEED;
 }
 
@@ -289,15 +284,6 @@ int AFCCtl::AddKnot(float x, float y) {
     return k + 1;
 }
 
-int AFCCtl::AddKnot(int px, int py) {
-    const int w = graphRect.right - graphRect.left;
-    const int h = graphRect.bottom - graphRect.top;
-    if (w == 0 || h == 0) return -1;
-    const float x = xmin + float(px - graphRect.left) * (xmax - xmin) / float(w);
-    const float y = ymax - float(py - graphRect.top) * (ymax - ymin) / float(h);
-    return AddKnot(x, y);
-}
-
 void AFCCtl::DeleteKnot(int i) {
     if (i <= 0 || i >= numKnots - 1) return;
     table_.Remove(i);
@@ -357,11 +343,7 @@ void AFCCtl::Reset() {
 void AFCCtl::SetMode(int m) {
     enabled = m;
     if (hasController && controller) controller->SetEnabled(m);
-    if (hSwatch) {
-        InvalidateRect(hSwatch, nullptr, TRUE);
-        SendMessage(GetParent(hSwatch), WM_AFC_MODECHANGED, WPARAM(GetDlgCtrlID(hSwatch)), LPARAM(m));
-        if (m == 0) EndEdit();
-    }
+    ViewsChanged(ViewChange::Mode);
 }
 
 void AFCCtl::SetLimits(int xlo, int xhi, float ylo, float yhi) {
@@ -369,23 +351,17 @@ void AFCCtl::SetLimits(int xlo, int xhi, float ylo, float yhi) {
     xRangeHi = xhi;
     yRangeLo = ylo;
     yRangeHi = yhi;
-    if (hEditor) InvalidateRect(hEditor, nullptr, TRUE);
-    // The labels are drawn by the graph, a child the dialog's repaint leaves alone.
-    RepaintGraph();
+    ViewsChanged(ViewChange::Limits);
 }
 
 void AFCCtl::Invalidate() {
     ivalid.SetEmpty();
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    RepaintGraph();
+    ViewsChanged(ViewChange::Shape);
 }
 
 void AFCCtl::NotifyStructureChanged() {
     NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
-}
-
-void AFCCtl::RepaintGraph() {
-    if (hGraph) InvalidateRect(hGraph, nullptr, FALSE);
 }
 
 // --- Controller -----------------------------------------------------------

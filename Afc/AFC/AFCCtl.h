@@ -10,12 +10,12 @@
 // table Update prepared (see AFCCtlEval.cpp), at about the cost of a client's
 // own lookup table.
 #include <cstdint>
+#include <memory>
 #include "AFC/AFCKnot.h"
 #include "Common/KeyTable.h"
 #include "host/Point3.h"
 #include "host/Reference.h"
 #include "host/Types.h"
-#include "platform/CommonControls.h"
 #include "platform/WinTypes.h"
 #include "NimbrelExport.h"
 #if defined(__SSE2__)
@@ -24,9 +24,14 @@
 
 class AFCControl;
 class ApcSource;
-class ICustEdit;
-class ICustButton;
 class PresetReader;
+// The curve's views (inside the module): the editor and the swatch button.
+class CurveEditorView;
+class CurveSwatchView;
+// The image-list handle of the exported NBSetImage, without the platform's
+// window declarations.
+struct IMAGELIST;
+using HIMAGELIST = IMAGELIST*;
 
 // Most knots a curve holds.
 constexpr int AFC_MAX_KNOTS = 100;
@@ -218,35 +223,36 @@ public:
     void BeginEdit(char* title, char* xFormatText, char* yFormatText, float xa, float xb, float ya, float yb);
     // Closes the editor window, if open.
     void EndEdit();
+    // Where knot i's marker shows in the open editor, in screen pixels: for
+    // clients that drive the editor from outside. FALSE (p untouched) while
+    // the editor is closed or when there is no knot i.
+    BOOL GetKnotScreenPoint(int i, POINT* p);
 
     // The swatch button in the client's panel (CurveSwatch.cpp).
     void SetPaintUI(HWND w);
-    // Image indices and size; the swatch draws from its own two lists.
+    // Image indices; the swatch draws from its own two lists at its own size.
     void NBSetImage(HIMAGELIST list, int normal, int pressedImage, int disabled, int disabledPressed,
                     int width, int height);
     void ReleasePaintUI();
     void SetTooltip(BOOL on, char* text);
 
-    // Fields, in the order the family has always laid them out.
+    // The views: null until the editor first opens or a swatch is first
+    // bound; then kept while the curve lives (the editor remembers its
+    // rectangle across openings).
+    CurveEditorView* Editor() const { return editor_.get(); }
+    CurveSwatchView* Swatch() const { return swatch_.get(); }
+    // The same, made on first use.
+    CurveEditorView& EditorView();
+    CurveSwatchView& SwatchView();
+
+    // Fields, in the order the family has always laid them out (the views'
+    // state lives in the views).
     int numKnots = 0;
     AFCKnot* knots[AFC_MAX_KNOTS] = {};
     // Knot caches and tangents hold over this interval; never when stale.
     Interval ivalid;
-    // The editor's X and Y number fields; null while it is closed.
-    ICustEdit* xEdit = nullptr;
-    ICustEdit* yEdit = nullptr;
     // 0 disabled (evaluates to 0), non-zero enabled.
     int enabled = 0;
-    HWND hToolTip = nullptr;
-    int toolTipOn = 0;
-    // The swatch button bound by the client's panel.
-    HWND hSwatch = nullptr;
-    HIMAGELIST himlEnabled = nullptr;
-    HIMAGELIST himlDisabled = nullptr;
-    int imgNormal = 0, imgPressed = 1, imgDisabled = 2, imgDisabledPressed = 2;
-    int imgCurrent = 0;
-    int pressed = 0;
-    int imgWidth = 48, imgHeight = 13;
     // End knots of the default curve.
     float baseX0 = 0.0f, baseY0 = 0.0f, baseX1 = 1.0f, baseY1 = 1.0f;
     // Display ranges: X as ints, Y as floats.
@@ -254,8 +260,6 @@ public:
     float yRangeLo = 0.0f, yRangeHi = 1.1f;
     int hasController = 0;
     AFCControl* controller = nullptr;
-    // Plotting area inside the graph window, in pixels.
-    RECT graphRect{0, 0, 0, 0};
     // Domain and range.
     float xmin = 0.0f, xmax = 1.0f, ymin = 0.0f, ymax = 1.0f;
     BitArray selection;
@@ -264,28 +268,19 @@ public:
     CStr name;
     // Time of the last Update: handles are written and read at this time.
     int curTime = 0;
-    HWND hEditor = nullptr;
-    HWND hGraph = nullptr;
-    // Editor state (CurveEditor.cpp): the window rectangle kept from the last
-    // opening, the widest axis labels, the ranges they are measured over, the
-    // copy taken at BeginEdit, and the four image buttons with their lists.
-    RECT editorRect{0, 0, 0, 0};
-    int xLabelWidth = 0, yLabelWidth = 0;
-    float labelXa = 0.0f, labelXb = 1.0f, labelYa = 0.0f, labelYb = 1.0f;
-    AFCCtl* editCopy = nullptr;
-    ICustButton* editorButtons[4] = {};
-    HIMAGELIST editorButtonImages[4] = {};
 
 private:
-    // Unbinds the swatch window and frees its images when the curve goes
-    // without ReleasePaintUI.
-    void DetachSwatch();
+    // What changed, for the views (CurveViews.cpp): the curve's shape or
+    // knots, the display ranges, the enabled mode; or the curve is going.
+    enum class ViewChange { Shape, Limits, Mode, Closing };
+    // The one way the model tells its views; they repaint, notify the panel
+    // or close.
+    void ViewsChanged(ViewChange what);
     void Init(float x0, float x1, float y0, float y1);
     void Refresh(int t, Interval& valid, bool clampToLimits);
     // Reads knot i's block at t when its cache does not hold t.
     void RefreshKnotCache(int i, int t);
     void NotifyStructureChanged();
-    void RepaintGraph();
     void ApplyKnotConstraint(int i, int param);
     void ClampKnotPosition(int i, int t);
     void ClampKnotValue(int i, int t);
@@ -372,4 +367,12 @@ private:
     CStr presetError_;
     // The knots and the controller as references (over the fields above).
     KeyTable<AFCKnot, AFCControl> table_{*this, {numKnots, knots, selection, hasController, controller}};
+    // Deletes a view where the views are known, so that the model's sources
+    // need not include them.
+    struct ViewDeleter {
+        void operator()(CurveEditorView* view) const;
+        void operator()(CurveSwatchView* view) const;
+    };
+    std::unique_ptr<CurveEditorView, ViewDeleter> editor_;
+    std::unique_ptr<CurveSwatchView, ViewDeleter> swatch_;
 };

@@ -81,7 +81,7 @@ void AFCCtl::Refresh(int t, Interval& valid, bool clampToLimits) {
             // Only a scene still being read has empty slots; stay stale.
             ivalid.SetEmpty();
         }
-        if (!clampToLimits) RepaintGraph();
+        if (!clampToLimits) ViewsChanged(ViewChange::Shape);
     }
     valid = ivalid;
     curTime = t;

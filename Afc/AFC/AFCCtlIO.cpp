@@ -377,7 +377,7 @@ void AFCCtl::RestoreFromSaved(AFCCtl* from) {
     }
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
     NotifyStructureChanged();
-    RepaintGraph();
+    ViewsChanged(ViewChange::Shape);
 }
 
 // --- Clipboard ------------------------------------------------------------

@@ -1,14 +1,17 @@
-// The curve editor: BeginEdit / EndEdit, the time-change list of open
-// editors, and dialog 103 (layout, number fields, image buttons).
+// The curve editor view: opening and closing (BeginEdit / EndEdit), the
+// time-change list membership, dialog 103 (layout, number fields, image
+// buttons), AddKnot at a graph pixel and the knots' screen points.
 #include "AFC/CurveEditor.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "AFC/CurveGesture.h"
+#include "AFC/CurveSwatchView.h"
+#include "Common/ImageStrip.h"
+#include "Common/WindowBinding.h"
 #include "ModuleServices.h"
 #include "host/Core.h"
 #include "host/CustomControls.h"
-#include "platform/Windows.h"
 
 namespace {
 struct ButtonSpec {
@@ -24,10 +27,6 @@ constexpr ButtonSpec kButtons[4] = {
     {IDC_AFC_RESET, 160, 161, "Reset Curve"},
 };
 constexpr int kButtonImageWidth = 23, kButtonImageHeight = 22;
-
-AFCCtl* CurveOf(HWND dialog) {
-    return reinterpret_cast<AFCCtl*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
-}
 
 RECT ChildRect(HWND dialog, int id) {
     RECT r{0, 0, 0, 0};
@@ -69,8 +68,8 @@ void LayOut(HWND dialog) {
     }
 }
 
-void EnablePaste(AFCCtl* c) {
-    ICustButton* paste = c->editorButtons[1];
+void EnablePaste(CurveEditorView& e) {
+    ICustButton* paste = e.buttons[1];
     if (!paste) return;
     if (AFCCtl::GetClipboard())
         paste->Enable();
@@ -78,76 +77,59 @@ void EnablePaste(AFCCtl* c) {
         paste->Disable();
 }
 
-void BuildButtons(HWND dialog, AFCCtl* c) {
+void BuildButtons(HWND dialog, CurveEditorView& e) {
     for (int i = 0; i < 4; ++i) {
         const ButtonSpec& b = kButtons[i];
-        HIMAGELIST list =
-            ImageList_Create(kButtonImageWidth, kButtonImageHeight, ILC_MASK | ILC_COLOR24, 1, 0);
-        HBITMAP image = LoadBitmap(hInstance, MAKEINTRESOURCE(b.image));
-        HBITMAP mask = LoadBitmap(hInstance, MAKEINTRESOURCE(b.mask));
-        ImageList_Add(list, image, mask);
-        if (image) DeleteObject(image);
-        if (mask) DeleteObject(mask);
-        c->editorButtonImages[i] = list;
+        HIMAGELIST list = LoadImageStrip(kButtonImageWidth, kButtonImageHeight, 1, b.image, b.mask);
+        e.buttonImages[i] = list;
         ICustButton* button = GetICustButton(GetDlgItem(dialog, b.id));
-        c->editorButtons[i] = button;
+        e.buttons[i] = button;
         if (!button) continue;
         button->SetImage(list, 0, 0, 0, 0, kButtonImageWidth, kButtonImageHeight);
         button->SetTooltip(TRUE, b.tooltip);
     }
 }
 
-void ReleaseControls(AFCCtl* c) {
+void ReleaseControls(CurveEditorView& e) {
     for (int i = 0; i < 4; ++i) {
-        if (c->editorButtons[i]) ReleaseICustButton(c->editorButtons[i]);
-        c->editorButtons[i] = nullptr;
-        if (c->editorButtonImages[i]) ImageList_Destroy(c->editorButtonImages[i]);
-        c->editorButtonImages[i] = nullptr;
+        if (e.buttons[i]) ReleaseICustButton(e.buttons[i]);
+        e.buttons[i] = nullptr;
+        DestroyImageStrip(e.buttonImages[i]);
     }
-    if (c->xEdit) ReleaseICustEdit(c->xEdit);
-    if (c->yEdit) ReleaseICustEdit(c->yEdit);
-    c->xEdit = c->yEdit = nullptr;
-}
-
-// The part of closing that also applies when the editor goes with its
-// parent window rather than through EndEdit.
-void ForgetEditor(AFCCtl* c) {
-    if (c->hGraph && GetCapture() == c->hGraph) TheCurveGesture().Forget();
-    c->hEditor = nullptr;
-    c->hGraph = nullptr;
-    TheAFCTimeCallback().Remove(c);
-    if (c->editCopy) c->editCopy->DeleteThis();
-    c->editCopy = nullptr;
+    if (e.xEdit) ReleaseICustEdit(e.xEdit);
+    if (e.yEdit) ReleaseICustEdit(e.yEdit);
+    e.xEdit = e.yEdit = nullptr;
 }
 
 BOOL OnInitDialog(HWND dialog, AFCCtl* c) {
-    SetWindowLongPtr(dialog, GWLP_USERDATA, LONG_PTR(c));
-    c->hEditor = dialog;
-    c->hGraph = GetDlgItem(dialog, IDC_AFC_GRAPH);
-    SetWindowLongPtr(c->hGraph, GWLP_USERDATA, LONG_PTR(c));
+    CurveEditorView& e = c->EditorView();
+    BindWindow(dialog, c);
+    e.hEditor = dialog;
+    e.hGraph = GetDlgItem(dialog, IDC_AFC_GRAPH);
+    BindWindow(e.hGraph, c);
     SetWindowText(dialog, c->name.data());
-    BuildButtons(dialog, c);
-    c->xEdit = GetICustEdit(GetDlgItem(dialog, IDC_AFC_XFIELD));
-    c->yEdit = GetICustEdit(GetDlgItem(dialog, IDC_AFC_YFIELD));
-    if (c->xEdit) c->xEdit->WantReturn(TRUE);
-    if (c->yEdit) c->yEdit->WantReturn(TRUE);
+    BuildButtons(dialog, e);
+    e.xEdit = GetICustEdit(GetDlgItem(dialog, IDC_AFC_XFIELD));
+    e.yEdit = GetICustEdit(GetDlgItem(dialog, IDC_AFC_YFIELD));
+    if (e.xEdit) e.xEdit->WantReturn(TRUE);
+    if (e.yEdit) e.yEdit->WantReturn(TRUE);
     // The hint line starts empty: the first hover writes it.
-    TheCurveGesture().hint = kHintNone;
-    if (IsRectEmpty(&c->editorRect))
-        GetWindowRect(dialog, &c->editorRect);
+    e.hint = kHintNone;
+    if (IsRectEmpty(&e.editorRect))
+        GetWindowRect(dialog, &e.editorRect);
     else
-        MoveWindow(dialog, c->editorRect.left, c->editorRect.top, c->editorRect.right - c->editorRect.left,
-                   c->editorRect.bottom - c->editorRect.top, TRUE);
+        MoveWindow(dialog, e.editorRect.left, e.editorRect.top, e.editorRect.right - e.editorRect.left,
+                   e.editorRect.bottom - e.editorRect.top, TRUE);
     LayOut(dialog);
-    SizeGraph(c);
-    FillNumberFields(c);
-    EnablePaste(c);
+    SizeGraph(e);
+    FillNumberFields(e);
+    EnablePaste(e);
     return TRUE;
 }
 
-void OnSize(HWND dialog, AFCCtl* c) {
+void OnSize(HWND dialog, CurveEditorView& e) {
     LayOut(dialog);
-    SizeGraph(c);
+    SizeGraph(e);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
@@ -156,33 +138,34 @@ void OnGetMinMaxInfo(MINMAXINFO* info) {
     info->ptMinTrackSize.y = kEditorMinHeight;
 }
 
-void ShapeChanged(HWND dialog, AFCCtl* c, WPARAM wParam, LPARAM lParam) {
+void ShapeChanged(CurveEditorView& e, WPARAM wParam, LPARAM lParam) {
+    AFCCtl* c = &e.Curve();
     Interval valid;
     c->Update(GetCOREInterface()->GetTime(), valid);
-    if (c->hGraph) InvalidateRect(c->hGraph, nullptr, FALSE);
-    FillNumberFields(c);
+    if (e.hGraph) InvalidateRect(e.hGraph, nullptr, FALSE);
+    FillNumberFields(e);
     NotifyPanel(c, WM_AFC_CHANGED, wParam, lParam);
-    (void)dialog;
 }
 
-void OnButton(HWND dialog, AFCCtl* c, int id, WPARAM wParam, LPARAM lParam) {
+void OnButton(CurveEditorView& e, int id, WPARAM wParam, LPARAM lParam) {
+    AFCCtl* c = &e.Curve();
     switch (id) {
     case IDC_AFC_COPY:
         c->Copy();
-        EnablePaste(c);
+        EnablePaste(e);
         break;
     case IDC_AFC_PASTE:
         if (!AFCCtl::GetClipboard()) break;
         c->Paste();
-        ShapeChanged(dialog, c, wParam, lParam);
+        ShapeChanged(e, wParam, lParam);
         break;
     case IDC_AFC_DELETE:
         c->DeleteSelected();
-        ShapeChanged(dialog, c, wParam, lParam);
+        ShapeChanged(e, wParam, lParam);
         break;
     case IDC_AFC_RESET:
         c->Reset();
-        ShapeChanged(dialog, c, wParam, lParam);
+        ShapeChanged(e, wParam, lParam);
         break;
     default:
         break;
@@ -190,8 +173,9 @@ void OnButton(HWND dialog, AFCCtl* c, int id, WPARAM wParam, LPARAM lParam) {
 }
 
 // A number typed into a field and confirmed with Enter moves the selection.
-void OnFieldEnter(HWND dialog, AFCCtl* c, int id, WPARAM wParam, LPARAM lParam) {
-    ICustEdit* field = id == IDC_AFC_XFIELD ? c->xEdit : c->yEdit;
+void OnFieldEnter(CurveEditorView& e, int id, WPARAM wParam, LPARAM lParam) {
+    AFCCtl* c = &e.Curve();
+    ICustEdit* field = id == IDC_AFC_XFIELD ? e.xEdit : e.yEdit;
     if (!field) return;
     char text[64] = {};
     field->GetText(text, int(sizeof text));
@@ -216,37 +200,38 @@ void OnFieldEnter(HWND dialog, AFCCtl* c, int id, WPARAM wParam, LPARAM lParam) 
         }
         moved = true;
     }
-    if (moved) ShapeChanged(dialog, c, wParam, lParam);
+    if (moved) ShapeChanged(e, wParam, lParam);
 }
 
 INT_PTR CALLBACK CurveEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return OnInitDialog(dialog, reinterpret_cast<AFCCtl*>(lParam));
-    AFCCtl* c = CurveOf(dialog);
+    AFCCtl* c = BoundObject<AFCCtl>(dialog);
     if (message == WM_GETMINMAXINFO) {
         OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
         return TRUE;
     }
-    if (!c) return FALSE;
+    if (!c || !c->Editor()) return FALSE;
+    CurveEditorView& e = *c->Editor();
     switch (message) {
     case WM_SIZE:
-        OnSize(dialog, c);
+        OnSize(dialog, e);
         return TRUE;
     case WM_CLOSE:
         c->EndEdit();
         return TRUE;
     case WM_DESTROY:
-        ReleaseControls(c);
-        if (c->hEditor == dialog) ForgetEditor(c);
+        ReleaseControls(e);
+        if (e.hEditor == dialog) e.Forget();
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) {
             c->EndEdit();
             return TRUE;
         }
-        if (HIWORD(wParam) == BN_CLICKED) OnButton(dialog, c, LOWORD(wParam), wParam, lParam);
+        if (HIWORD(wParam) == BN_CLICKED) OnButton(e, LOWORD(wParam), wParam, lParam);
         return TRUE;
     case WM_CUSTEDIT_ENTER:
-        OnFieldEnter(dialog, c, int(wParam), wParam, lParam);
+        OnFieldEnter(e, int(wParam), wParam, lParam);
         return TRUE;
     default:
         return FALSE;
@@ -256,78 +241,116 @@ INT_PTR CALLBACK CurveEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 // --- Shared with the graph and the swatch -----------------------------------
 
-void AFCTimeCallback::Follow(void* member, TimeValue t) {
-    Interval valid;
-    static_cast<AFCCtl*>(member)->Update(t, valid);
-}
-
-AFCTimeCallback& TheAFCTimeCallback() {
-    static AFCTimeCallback list;
-    return list;
-}
-
 void NotifyPanel(AFCCtl* c, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!c->hSwatch) return;
-    HWND parent = GetParent(c->hSwatch);
-    if (parent) SendMessage(parent, message, wParam, lParam);
+    if (c->Swatch()) c->Swatch()->NotifyPanel(message, wParam, lParam);
 }
 
-void FillNumberFields(AFCCtl* c) {
-    if (!c->xEdit || !c->yEdit) return;
-    const int n = c->selection.NumberSet();
+void FillNumberFields(CurveEditorView& e) {
+    if (!e.xEdit || !e.yEdit) return;
+    const AFCCtl& c = e.Curve();
+    const int n = c.selection.NumberSet();
     if (n == 0) {
-        c->xEdit->SetText("");
-        c->yEdit->SetText("");
-        c->xEdit->Disable();
-        c->yEdit->Disable();
+        e.xEdit->SetText("");
+        e.yEdit->SetText("");
+        e.xEdit->Disable();
+        e.yEdit->Disable();
         return;
     }
-    c->xEdit->Enable();
-    c->yEdit->Enable();
+    e.xEdit->Enable();
+    e.yEdit->Enable();
     if (n > 1) {
-        c->xEdit->SetText("");
-        c->yEdit->SetText("");
+        e.xEdit->SetText("");
+        e.yEdit->SetText("");
         return;
     }
     int k = 0;
-    while (!c->selection[k]) ++k;
-    const Point3 p = c->GetKnotPoint(k);
-    c->xEdit->SetText(float(c->xRangeLo) + p.x * float(c->xRangeHi - c->xRangeLo), 3);
-    c->yEdit->SetText(c->yRangeLo + p.y * (c->yRangeHi - c->yRangeLo), 3);
+    while (!c.selection[k]) ++k;
+    const Point3 p = e.Curve().GetKnotPoint(k);
+    e.xEdit->SetText(float(c.xRangeLo) + p.x * float(c.xRangeHi - c.xRangeLo), 3);
+    e.yEdit->SetText(c.yRangeLo + p.y * (c.yRangeHi - c.yRangeLo), 3);
 }
 
-// --- Opening and closing ------------------------------------------------------
+// --- The view ---------------------------------------------------------------
 
-void AFCCtl::BeginEdit(char* title, char* xFormatText, char* yFormatText, float xa, float xb, float ya,
-                       float yb) {
+CurveEditorView::~CurveEditorView() {
+    Close();
+    // The list never keeps a view that is gone.
+    TheEditorTimeList().Remove(&timeEntry_);
+}
+
+void CurveEditorView::Open(char* title, char* xFormatText, char* yFormatText, float xa, float xb, float ya,
+                           float yb) {
     if (hEditor) return;
-    if (title) name = title;
-    if (xFormatText) xFormat = xFormatText;
-    if (yFormatText) yFormat = yFormatText;
+    AFCCtl& c = curve_;
+    if (title) c.name = title;
+    if (xFormatText) c.xFormat = xFormatText;
+    if (yFormatText) c.yFormat = yFormatText;
     labelXa = xa;
     labelXb = xb;
     labelYa = ya;
     labelYb = yb;
-    TheAFCTimeCallback().Add(this);
+    TheEditorTimeList().Add(&timeEntry_);
     Interval valid;
-    Update(GetCOREInterface()->GetTime(), valid);
-    if (editCopy) editCopy->DeleteThis();
-    editCopy = new AFCCtl(this);
+    c.Update(GetCOREInterface()->GetTime(), valid);
     RegisterGraphClass();
     HWND dialog = CreateDialogParam(hInstance, MAKEINTRESOURCE(IDD_AFC_EDITOR),
-                                    GetCOREInterface()->GetMainWindow(), CurveEditorProc, LPARAM(this));
+                                    GetCOREInterface()->GetMainWindow(), CurveEditorProc, LPARAM(&c));
     if (!dialog) {
         // No window: nothing stays open.
-        ForgetEditor(this);
+        Forget();
         return;
     }
     ShowWindow(dialog, SW_SHOW);
 }
 
-void AFCCtl::EndEdit() {
+void CurveEditorView::Close() {
     if (!hEditor) return;
     HWND editor = hEditor;
     GetWindowRect(editor, &editorRect);
-    ForgetEditor(this);
+    Forget();
     DestroyWindow(editor);
+}
+
+void CurveEditorView::Forget() {
+    if (hGraph && GetCapture() == hGraph) TheCurveGesture().Forget();
+    hEditor = nullptr;
+    hGraph = nullptr;
+    TheEditorTimeList().Remove(&timeEntry_);
+}
+
+void CurveEditorView::FollowTime(TimeValue t) {
+    Interval valid;
+    curve_.Update(t, valid);
+}
+
+void CurveEditorView::ModelChanged(bool limits) {
+    // The labels are drawn by the graph, a child the dialog's repaint leaves alone.
+    if (limits && hEditor) InvalidateRect(hEditor, nullptr, TRUE);
+    if (hGraph) InvalidateRect(hGraph, nullptr, FALSE);
+}
+
+// --- The curve's editor calls -------------------------------------------------
+
+void AFCCtl::BeginEdit(char* title, char* xFormatText, char* yFormatText, float xa, float xb, float ya,
+                       float yb) {
+    EditorView().Open(title, xFormatText, yFormatText, xa, xb, ya, yb);
+}
+
+void AFCCtl::EndEdit() {
+    if (editor_) editor_->Close();
+}
+
+int AFCCtl::AddKnot(int px, int py) {
+    // The graph's mapping as the editor last laid it out.
+    const ValueMapping m = CurveMapping(*this);
+    if (m.right == m.left || m.bottom == m.top) return -1;
+    return AddKnot(m.ValueX(px), m.ValueY(py));
+}
+
+BOOL AFCCtl::GetKnotScreenPoint(int i, POINT* p) {
+    if (!editor_ || !editor_->Graph() || !p || i < 0 || i >= numKnots) return FALSE;
+    POINT at = editor_->KnotPixel(i);
+    ClientToScreen(editor_->Graph(), &at);
+    *p = at;
+    return TRUE;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Inside the module: the pieces the curve editor's dialog, its graph window
 // and the swatch button share.
-#include "AFC/AFCCtl.h"
-#include "Common/TimeChangeList.h"
+#include "AFC/CurveEditorView.h"
+#include "platform/Windows.h"
 
 // Control ids of dialog 103.
 constexpr int IDC_AFC_GRAPH = 1050;
@@ -18,17 +18,10 @@ constexpr int IDD_AFC_EDITOR = 103;
 constexpr int kEditorMinWidth = 320;
 constexpr int kEditorMinHeight = 180;
 
-// The curves whose editor is open; they follow the host's time.
-class AFCTimeCallback : public TimeChangeList {
-protected:
-    void Follow(void* member, TimeValue t) override;
-};
-AFCTimeCallback& TheAFCTimeCallback();
-
 // A message to the parent of the curve's swatch button, when one is bound.
 void NotifyPanel(AFCCtl* curve, UINT message, WPARAM wParam, LPARAM lParam);
 // The number fields after a selection change.
-void FillNumberFields(AFCCtl* curve);
+void FillNumberFields(CurveEditorView& editor);
 
 // The graph window: class "AFCGraph", registered by the first BeginEdit.
 void RegisterGraphClass();
@@ -36,6 +29,6 @@ LRESULT CALLBACK CurveGraphProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // The graph's 8-point label font (the caller deletes it).
 HFONT CreateGraphFont(HDC hdc);
 // Measures the widest labels and places the plotting area in the graph window.
-void SizeGraph(AFCCtl* curve);
+void SizeGraph(CurveEditorView& editor);
 // Paints the whole graph window through an off-screen bitmap.
-void PaintGraph(HDC hdc, AFCCtl* curve, const RECT& client);
+void PaintGraph(HDC hdc, CurveEditorView& editor, const RECT& client);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
+#include "AFC/CurveEditorView.h"
 #include "Common/SelectionBox.h"
 
 namespace {
@@ -30,16 +31,9 @@ void RefreshKnot(AFCCtl& curve, int i, int t) {
 } // namespace
 
 ValueMapping CurveMapping(const AFCCtl& curve) {
-    ValueMapping m;
-    m.left = curve.graphRect.left;
-    m.top = curve.graphRect.top;
-    m.right = curve.graphRect.right;
-    m.bottom = curve.graphRect.bottom;
-    m.xmin = curve.xmin;
-    m.xmax = curve.xmax;
-    m.ymin = curve.ymin;
-    m.ymax = curve.ymax;
-    return m;
+    // A curve whose editor never opened has no plotting area yet.
+    if (!curve.Editor()) return ValueMapping{0, 0, 0, 0, curve.xmin, curve.xmax, curve.ymin, curve.ymax};
+    return curve.Editor()->Mapping();
 }
 
 int HitKnot(AFCCtl& curve, int t, POINT p) {
@@ -241,8 +235,12 @@ unsigned CurveGesture::Hover(AFCCtl& curve, int t, POINT p) {
     else if (knot == kHitCurve)
         next = kHintCurve;
     unsigned effects = kEffectRelease;
-    if (next != hint) effects |= kEffectHintChanged;
-    hint = next;
+    // The hint belongs to the curve's editor; without one there is nothing
+    // to show it in.
+    CurveEditorView* editor = curve.Editor();
+    if (!editor) return effects;
+    if (next != editor->hint) effects |= kEffectHintChanged;
+    editor->hint = next;
     return effects;
 }
 
@@ -369,5 +367,4 @@ void CurveGesture::Forget() {
     pressKnot = kHitEmpty;
     highlightKnot = -1;
     highlightKind = kNoHandle;
-    hint = kHintNone;
 }

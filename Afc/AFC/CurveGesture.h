@@ -41,7 +41,8 @@ struct KeysHeld {
     bool Any() const { return ctrl || shift; }
 };
 
-// The curve's value limits over its graph rectangle.
+// The mapping of the curve's editor view (its plotting area and the curve's
+// value limits); no area while the editor never opened.
 ValueMapping CurveMapping(const AFCCtl& curve);
 
 // The first knot whose marker centre lies less than 5 pixels away in both x
@@ -98,7 +99,6 @@ struct CurveGesture : PointerGesture<AFCCtl> {
     HandleHit pressHandle;
     int mode = kGestureNone;
     Restriction restriction = Restriction::None;
-    int hint = kHintNone;
     int highlightKnot = -1;
     int highlightKind = kNoHandle;
     int menuKnot = -1;

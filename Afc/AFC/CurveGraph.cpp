@@ -3,20 +3,18 @@
 // cursor confinement, the knot menu); painting is CurveGraphPainter.cpp.
 #include "AFC/CurveEditor.h"
 #include "AFC/CurveGesture.h"
+#include <string>
+#include "Common/PopupMenu.h"
 #include "Common/SelectionBox.h"
+#include "Common/WindowBinding.h"
 #include "ModuleServices.h"
 #include "host/Core.h"
-#include "platform/Windows.h"
 
 namespace {
 constexpr char kGraphClass[] = "AFCGraph";
 constexpr int kCursorKnot = 104;
 constexpr int kCursorCurve = 177;
 constexpr int kHintStrings[] = {0, IDS_HINT_DRAG, IDS_HINT_INSERT, IDS_HINT_SELECT}; // 0: no hint
-
-AFCCtl* CurveOf(HWND window) {
-    return reinterpret_cast<AFCCtl*>(GetWindowLongPtr(window, GWLP_USERDATA));
-}
 
 POINT PointOf(LPARAM lParam) {
     return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -35,8 +33,8 @@ HCURSOR CursorFor(int hint) {
     return LoadCursor(nullptr, IDC_ARROW);
 }
 
-void Confine(HWND window, AFCCtl* c) {
-    RECT r = c->graphRect;
+void Confine(HWND window, const CurveEditorView& e) {
+    RECT r = e.PlottingArea();
     InflateRect(&r, 3, 3);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
     ClipCursor(&r);
@@ -55,82 +53,83 @@ void DrawBoxes(HWND window, const CurveGesture& g, unsigned effects) {
     ReleaseDC(window, dc);
 }
 
-void ShowKnotMenu(HWND window, AFCCtl* c, int k, POINT p, WPARAM wParam, LPARAM lParam) {
+void ShowKnotMenu(HWND window, CurveEditorView& e, int k, POINT p, WPARAM wParam, LPARAM lParam) {
+    AFCCtl* c = &e.Curve();
     const KnotMenu menu = KnotMenuFor(*c, k);
     if (!menu.shown) return;
-    HMENU popup = CreatePopupMenu();
-    const int names[3] = {IDS_SMOOTH, IDS_CORNER, IDS_BEZIER};
-    for (int type = 0; type < 3; ++type)
-        AppendMenu(popup, MF_STRING | (menu.checked[type] ? MF_CHECKED : MF_UNCHECKED),
-                   UINT_PTR(kMenuSmooth + type), GetString(names[type]));
-    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(popup, MF_STRING, kMenuDelete, GetString(IDS_DELETE));
-    ClientToScreen(window, &p);
-    const UINT command = UINT(
-        TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, p.x, p.y, 0, window, nullptr));
-    DestroyMenu(popup);
+    // GetString answers one shared buffer: each text is copied before the next.
+    const std::string smooth = GetString(IDS_SMOOTH), corner = GetString(IDS_CORNER),
+                      bezier = GetString(IDS_BEZIER), remove = GetString(IDS_DELETE);
+    const UINT command =
+        ShowPopupMenu(window, p,
+                      {MenuEntry{kMenuSmooth, smooth.c_str(), CheckedIf(menu.checked[Smooth])},
+                       MenuEntry{kMenuCorner, corner.c_str(), CheckedIf(menu.checked[Corner])},
+                       MenuEntry{kMenuBezier, bezier.c_str(), CheckedIf(menu.checked[Bezier])},
+                       kMenuSeparator, MenuEntry{kMenuDelete, remove.c_str()}});
     if (!command || !ApplyKnotMenuCommand(*c, k, command)) return;
     Interval valid;
     c->Update(c->curTime, valid);
     InvalidateRect(window, nullptr, FALSE);
-    FillNumberFields(c);
+    FillNumberFields(e);
     NotifyPanel(c, WM_AFC_CHANGED, wParam, lParam);
 }
 
 // Carries out what the gesture answered.
-void Apply(HWND window, AFCCtl* c, unsigned effects, WPARAM wParam, LPARAM lParam) {
+void Apply(HWND window, CurveEditorView& e, unsigned effects, WPARAM wParam, LPARAM lParam) {
+    AFCCtl* c = &e.Curve();
     CurveGesture& g = TheCurveGesture();
-    if (effects & kEffectConfine) Confine(window, c);
+    if (effects & kEffectConfine) Confine(window, e);
     if (effects & (kEffectEraseBox | kEffectDrawBox)) DrawBoxes(window, g, effects);
     if (effects & kEffectHintChanged) {
-        SetDlgItemText(GetParent(window), IDC_AFC_HINT, GetString(kHintStrings[g.hint]));
-        SetCursor(CursorFor(g.hint));
+        SetDlgItemText(GetParent(window), IDC_AFC_HINT, GetString(kHintStrings[e.hint]));
+        SetCursor(CursorFor(e.hint));
     }
     if (effects & (kEffectRepaint | kEffectRepaintNow)) InvalidateRect(window, nullptr, FALSE);
     if (effects & kEffectRepaintNow) UpdateWindow(window);
-    if (effects & kEffectRefillFields) FillNumberFields(c);
+    if (effects & kEffectRefillFields) FillNumberFields(e);
     if (effects & kEffectNotifySelection) NotifyPanel(c, WM_AFC_SELCHANGED, wParam, lParam);
     if (effects & kEffectNotifyChanged) NotifyPanel(c, WM_AFC_CHANGED, wParam, lParam);
     if (effects & kEffectRelease) Release(window);
-    if (effects & kEffectKnotMenu) ShowKnotMenu(window, c, g.menuKnot, g.menuPoint, wParam, lParam);
+    if (effects & kEffectKnotMenu) ShowKnotMenu(window, e, g.menuKnot, g.menuPoint, wParam, lParam);
 }
 
-int Now(AFCCtl* c) {
-    return c->curTime;
+int Now(const CurveEditorView& e) {
+    return e.Curve().curTime;
 }
 
-void OnLButtonDown(HWND w, AFCCtl* c, WPARAM wp, LPARAM lp) {
-    Apply(w, c, TheCurveGesture().Press(*c, Now(c), PointOf(lp), Keys()), wp, lp);
+void OnLButtonDown(HWND w, CurveEditorView& e, WPARAM wp, LPARAM lp) {
+    Apply(w, e, TheCurveGesture().Press(e.Curve(), Now(e), PointOf(lp), Keys()), wp, lp);
 }
 
-void OnMouseMove(HWND w, AFCCtl* c, WPARAM wp, LPARAM lp) {
-    Apply(w, c, TheCurveGesture().Move(*c, Now(c), PointOf(lp), Keys(), (wp & MK_LBUTTON) != 0), wp, lp);
+void OnMouseMove(HWND w, CurveEditorView& e, WPARAM wp, LPARAM lp) {
+    Apply(w, e, TheCurveGesture().Move(e.Curve(), Now(e), PointOf(lp), Keys(), (wp & MK_LBUTTON) != 0), wp,
+          lp);
 }
 
-void OnLButtonUp(HWND w, AFCCtl* c, WPARAM wp, LPARAM lp) {
-    Apply(w, c, TheCurveGesture().Release(*c, Now(c), PointOf(lp), Keys()), wp, lp);
+void OnLButtonUp(HWND w, CurveEditorView& e, WPARAM wp, LPARAM lp) {
+    Apply(w, e, TheCurveGesture().Release(e.Curve(), Now(e), PointOf(lp), Keys()), wp, lp);
 }
 
-void OnRButtonUp(HWND w, AFCCtl* c, WPARAM wp, LPARAM lp) {
-    Apply(w, c, TheCurveGesture().RightRelease(*c, Now(c), PointOf(lp)), wp, lp);
+void OnRButtonUp(HWND w, CurveEditorView& e, WPARAM wp, LPARAM lp) {
+    Apply(w, e, TheCurveGesture().RightRelease(e.Curve(), Now(e), PointOf(lp)), wp, lp);
 }
 
-void OnCaptureChanged(HWND w, AFCCtl* c) {
-    Apply(w, c, TheCurveGesture().CaptureLost(*c, Now(c)), 0, 0);
+void OnCaptureChanged(HWND w, CurveEditorView& e) {
+    Apply(w, e, TheCurveGesture().CaptureLost(e.Curve(), Now(e)), 0, 0);
 }
 
-BOOL OnSetCursor(HWND, LPARAM lParam) {
+BOOL OnSetCursor(const CurveEditorView& e, LPARAM lParam) {
     if (LOWORD(lParam) != HTCLIENT) return FALSE;
-    SetCursor(CursorFor(TheCurveGesture().hint));
+    SetCursor(CursorFor(e.hint));
     return TRUE;
 }
 
-void OnPaint(HWND w, AFCCtl* c) {
+void OnPaint(HWND w, CurveEditorView& e) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT client;
     GetClientRect(w, &client);
-    PaintGraph(dc, c, client);
+    PaintGraph(dc, e, client);
     EndPaint(w, &ps);
 }
 } // namespace
@@ -154,29 +153,30 @@ LRESULT CALLBACK CurveGraphProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
         info->ptMinTrackSize.y = kEditorMinHeight;
         return 0;
     }
-    AFCCtl* c = CurveOf(w);
-    if (!c) return DefWindowProc(w, message, wp, lp);
+    AFCCtl* c = BoundObject<AFCCtl>(w);
+    if (!c || !c->Editor()) return DefWindowProc(w, message, wp, lp);
+    CurveEditorView& e = *c->Editor();
     switch (message) {
     case WM_LBUTTONDOWN:
-        OnLButtonDown(w, c, wp, lp);
+        OnLButtonDown(w, e, wp, lp);
         return 0;
     case WM_MOUSEMOVE:
-        OnMouseMove(w, c, wp, lp);
+        OnMouseMove(w, e, wp, lp);
         return 0;
     case WM_LBUTTONUP:
-        OnLButtonUp(w, c, wp, lp);
+        OnLButtonUp(w, e, wp, lp);
         return 0;
     case WM_RBUTTONUP:
-        OnRButtonUp(w, c, wp, lp);
+        OnRButtonUp(w, e, wp, lp);
         return 0;
     case WM_CAPTURECHANGED:
-        OnCaptureChanged(w, c);
+        OnCaptureChanged(w, e);
         return 0;
     case WM_SETCURSOR:
-        if (OnSetCursor(w, lp)) return TRUE;
+        if (OnSetCursor(e, lp)) return TRUE;
         break;
     case WM_PAINT:
-        OnPaint(w, c);
+        OnPaint(w, e);
         return 0;
     case WM_ERASEBKGND:
         return 1; // the painter covers everything

@@ -6,7 +6,6 @@
 #include <vector>
 #include "AFC/CurveEditor.h"
 #include "AFC/CurveGesture.h"
-#include "platform/Windows.h"
 
 namespace {
 // The editor's palette (0x00BBGGRR).
@@ -62,13 +61,14 @@ void Format(char* out, std::size_t size, const CStr& format, float value) {
     std::snprintf(out, size, format.data(), double(value));
 }
 
-void DrawGridAndLabels(HDC dc, AFCCtl* c, const Palette& pal) {
-    const RECT& g = c->graphRect;
+void DrawGridAndLabels(HDC dc, CurveEditorView& e, const Palette& pal) {
+    const AFCCtl* c = &e.Curve();
+    const RECT g = e.PlottingArea();
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     char text[64];
     SelectObject(dc, pal.grid);
-    const int nx = LabelIntervals(g.right - g.left, c->xLabelWidth + 5);
+    const int nx = LabelIntervals(g.right - g.left, e.xLabelWidth + 5);
     for (int k = 0; k <= nx; ++k) {
         const int x = g.left + k * (g.right - g.left) / nx;
         if (k > 0 && k < nx) Line(dc, x, g.top + 1, x, g.bottom - 1);
@@ -86,10 +86,11 @@ void DrawGridAndLabels(HDC dc, AFCCtl* c, const Palette& pal) {
     }
 }
 
-void DrawCurve(HDC dc, AFCCtl* c, const Palette& pal) {
-    const ValueMapping m = CurveMapping(*c);
+void DrawCurve(HDC dc, CurveEditorView& e, const Palette& pal) {
+    AFCCtl* c = &e.Curve();
+    const ValueMapping& m = e.Mapping();
     const int t = c->curTime;
-    const RECT& g = c->graphRect;
+    const RECT g = e.PlottingArea();
     if (g.right <= g.left) return;
     std::vector<POINT> points;
     points.push_back(POINT{g.left, m.PixelY(c->GetValue(t, c->xmin))});
@@ -105,8 +106,9 @@ void Marker(HDC dc, POINT p) {
     Rectangle(dc, p.x - 2, p.y - 2, p.x + 3, p.y + 3);
 }
 
-void DrawHandles(HDC dc, AFCCtl* c, const Palette& pal) {
-    const ValueMapping m = CurveMapping(*c);
+void DrawHandles(HDC dc, CurveEditorView& e, const Palette& pal) {
+    AFCCtl* c = &e.Curve();
+    const ValueMapping& m = e.Mapping();
     const CurveGesture& gesture = TheCurveGesture();
     for (int i = 0; i < c->numKnots; ++i) {
         if (c->GetKnotType(i) != Bezier) continue;
@@ -126,13 +128,12 @@ void DrawHandles(HDC dc, AFCCtl* c, const Palette& pal) {
     }
 }
 
-void DrawKnots(HDC dc, AFCCtl* c, const Palette& pal) {
-    const ValueMapping m = CurveMapping(*c);
+void DrawKnots(HDC dc, CurveEditorView& e, const Palette& pal) {
+    AFCCtl* c = &e.Curve();
     SelectObject(dc, pal.frame);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     for (int i = 0; i < c->numKnots; ++i) {
-        const Point3 k = c->GetKnotPoint(i);
-        const POINT p{m.PixelX(k.x), m.PixelY(k.y)};
+        const POINT p = e.KnotPixel(i);
         Marker(dc, p);
         const RECT inset{p.x - 1, p.y - 1, p.x + 2, p.y + 2};
         FillRect(dc, &inset, c->selection[i] ? pal.selectedFill : pal.knotFill);
@@ -145,31 +146,30 @@ HFONT CreateGraphFont(HDC hdc) {
                        VARIABLE_PITCH | FF_SWISS, "");
 }
 
-void SizeGraph(AFCCtl* c) {
-    if (!c->hGraph) return;
-    HDC dc = GetDC(c->hGraph);
+void SizeGraph(CurveEditorView& e) {
+    if (!e.hGraph) return;
+    const AFCCtl* c = &e.Curve();
+    HDC dc = GetDC(e.hGraph);
     HFONT font = CreateGraphFont(dc);
     HGDIOBJ oldFont = SelectObject(dc, font);
     char first[64], last[64], low[64], high[64];
-    Format(first, sizeof first, c->xFormat, c->labelXa + (c->labelXb - c->labelXa) * c->xmin);
-    Format(last, sizeof last, c->xFormat, c->labelXa + (c->labelXb - c->labelXa) * c->xmax);
-    Format(low, sizeof low, c->yFormat, c->labelYa + (c->labelYb - c->labelYa) * c->ymin);
-    Format(high, sizeof high, c->yFormat, c->labelYa + (c->labelYb - c->labelYa) * c->ymax);
+    Format(first, sizeof first, c->xFormat, e.labelXa + (e.labelXb - e.labelXa) * c->xmin);
+    Format(last, sizeof last, c->xFormat, e.labelXa + (e.labelXb - e.labelXa) * c->xmax);
+    Format(low, sizeof low, c->yFormat, e.labelYa + (e.labelYb - e.labelYa) * c->ymin);
+    Format(high, sizeof high, c->yFormat, e.labelYa + (e.labelYb - e.labelYa) * c->ymax);
     const int firstW = TextWidth(dc, first), lastW = TextWidth(dc, last);
-    c->xLabelWidth = std::max(firstW, lastW);
-    c->yLabelWidth = std::max(TextWidth(dc, low), TextWidth(dc, high));
+    e.xLabelWidth = std::max(firstW, lastW);
+    e.yLabelWidth = std::max(TextWidth(dc, low), TextWidth(dc, high));
     SelectObject(dc, oldFont);
     DeleteObject(font);
-    ReleaseDC(c->hGraph, dc);
+    ReleaseDC(e.hGraph, dc);
     RECT client;
-    GetClientRect(c->hGraph, &client);
-    c->graphRect.top = client.top + 10;
-    c->graphRect.left = client.left + 20 + std::max(firstW / 2, c->yLabelWidth) + 3;
-    c->graphRect.right = client.right - 5 - lastW / 2;
-    c->graphRect.bottom = client.bottom - 15;
+    GetClientRect(e.hGraph, &client);
+    e.SetPlottingArea(RECT{client.left + 20 + std::max(firstW / 2, e.yLabelWidth) + 3, client.top + 10,
+                           client.right - 5 - lastW / 2, client.bottom - 15});
 }
 
-void PaintGraph(HDC hdc, AFCCtl* c, const RECT& client) {
+void PaintGraph(HDC hdc, CurveEditorView& e, const RECT& client) {
     const int w = client.right - client.left, h = client.bottom - client.top;
     if (w <= 0 || h <= 0) return;
     HDC mem = CreateCompatibleDC(hdc);
@@ -181,16 +181,16 @@ void PaintGraph(HDC hdc, AFCCtl* c, const RECT& client) {
         FillRect(mem, &client, pal.background);
         SelectObject(mem, pal.frame);
         SelectObject(mem, GetStockObject(NULL_BRUSH));
-        const RECT& g = c->graphRect;
+        const RECT g = e.PlottingArea();
         Rectangle(mem, g.left, g.top, g.right + 1, g.bottom + 1);
         HFONT font = CreateGraphFont(mem);
         SelectObject(mem, font);
         SetBkMode(mem, TRANSPARENT);
         SetTextColor(mem, kFrame);
-        DrawGridAndLabels(mem, c, pal);
-        DrawCurve(mem, c, pal);
-        DrawHandles(mem, c, pal);
-        DrawKnots(mem, c, pal);
+        DrawGridAndLabels(mem, e, pal);
+        DrawCurve(mem, e, pal);
+        DrawHandles(mem, e, pal);
+        DrawKnots(mem, e, pal);
         RestoreDC(mem, saved);
         DeleteObject(font);
     }

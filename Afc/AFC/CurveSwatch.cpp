@@ -1,13 +1,14 @@
-// The curve's swatch button in the client's panel: the binding, the images,
-// the window procedure, the menu and the tooltip relay.
+// The curve's swatch button in the client's panel: the view's binding, its
+// images, the window procedure, the menu and the tooltip relay.
 #include "AFC/CurveEditor.h"
+#include "AFC/CurveSwatchView.h"
 #include "Common/Bevel.h"
-#include "Common/SwatchPress.h"
-#include "Common/TooltipRelay.h"
+#include "Common/ImageStrip.h"
+#include "Common/PopupMenu.h"
+#include "Common/WindowBinding.h"
 #include "Controller/AFCControl.h"
 #include "ModuleServices.h"
 #include "host/Core.h"
-#include "platform/Windows.h"
 
 namespace {
 constexpr int kSwatchWidth = 48, kSwatchHeight = 13;
@@ -18,85 +19,45 @@ enum SwatchCommand { kToggleMode = 1, kCopy = 3, kPaste = 4, kResetCurve = 6 };
 // of the process, saved when the first tooltip is switched on.
 WNDPROC savedSwatchProcedure = nullptr;
 
-AFCCtl* CurveOf(HWND w) {
-    return reinterpret_cast<AFCCtl*>(GetWindowLongPtr(w, GWLP_USERDATA));
-}
-
-SwatchImages ImagesOf(const AFCCtl* c) {
-    return SwatchImages{c->imgNormal, c->imgPressed, c->imgDisabled, c->imgDisabledPressed};
-}
-
-void ChooseImage(HWND w, AFCCtl* c) {
-    c->imgCurrent = ImagesOf(c).Current(IsWindowEnabled(w) != FALSE, c->pressed != 0);
-}
-
-HIMAGELIST BuildStrip(int image, int mask) {
-    HIMAGELIST list = ImageList_Create(kSwatchWidth, kSwatchHeight, ILC_MASK | ILC_COLOR24, 3, 0);
-    HBITMAP bitmap = LoadBitmap(hInstance, MAKEINTRESOURCE(image));
-    HBITMAP maskBitmap = LoadBitmap(hInstance, MAKEINTRESOURCE(mask));
-    ImageList_Add(list, bitmap, maskBitmap);
-    if (bitmap) DeleteObject(bitmap);
-    if (maskBitmap) DeleteObject(maskBitmap);
-    return list;
-}
-
-void DestroyStrips(AFCCtl* c) {
-    if (c->himlEnabled) ImageList_Destroy(c->himlEnabled);
-    if (c->himlDisabled) ImageList_Destroy(c->himlDisabled);
-    c->himlEnabled = c->himlDisabled = nullptr;
-}
-
-void PaintSwatch(HDC dc, AFCCtl* c, const RECT& client) {
+void PaintSwatch(HDC dc, const AFCCtl& c, const CurveSwatchView& s, const RECT& client) {
     if (IsRectEmpty(&client)) return;
     SetBkColor(dc, GetCustSysColor(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
-    DrawBevel(dc, client, c->pressed ? BevelStyle::Sunken : BevelStyle::Raised);
-    if (!c->himlEnabled || !c->himlDisabled) return;
-    HIMAGELIST list = c->enabled == 1 ? c->himlEnabled : c->enabled == 0 ? c->himlDisabled : nullptr;
+    DrawBevel(dc, client, s.pressed ? BevelStyle::Sunken : BevelStyle::Raised);
+    if (!s.himlEnabled || !s.himlDisabled) return;
+    HIMAGELIST list = c.enabled == 1 ? s.himlEnabled : c.enabled == 0 ? s.himlDisabled : nullptr;
     if (!list) return;
     const int width = client.right - client.left, height = client.bottom - client.top;
     const int x = (width + 1) / 2 - kSwatchWidth / 2, y = (height + 1) / 2 - kSwatchHeight / 2;
-    ImageList_Draw(list, c->imgCurrent, dc, x, y, ILD_NORMAL);
+    ImageList_Draw(list, s.CurrentImage(), dc, x, y, ILD_NORMAL);
 }
 
-void OnLButtonDown(HWND w, AFCCtl* c) {
+void OnLButtonDown(HWND w, AFCCtl* c, CurveSwatchView& s) {
     if (c->enabled == 0) return;
-    c->pressed = 1;
-    c->imgCurrent = IsWindowEnabled(w) ? c->imgPressed : c->imgDisabledPressed;
+    s.pressed = true;
     InvalidateRect(w, nullptr, TRUE);
 }
 
-void OnLButtonUp(HWND w, AFCCtl* c) {
+void OnLButtonUp(HWND w, AFCCtl* c, CurveSwatchView& s) {
     if (c->enabled == 0) return;
-    c->imgCurrent = IsWindowEnabled(w) ? c->imgNormal : c->imgDisabled;
-    c->pressed = 0;
+    s.pressed = false;
     InvalidateRect(w, nullptr, TRUE);
-    if (c->hEditor) {
-        SetForegroundWindow(c->hEditor);
-        SetFocus(c->hEditor);
+    if (c->Editor() && c->Editor()->IsOpen()) {
+        SetForegroundWindow(c->Editor()->Window());
+        SetFocus(c->Editor()->Window());
         return;
     }
     c->EndEdit();
     c->BeginEdit(nullptr, nullptr, nullptr, 0.0f, 1.0f, 0.0f, 1.0f);
 }
 
-UINT ShowSwatchMenu(HWND w, AFCCtl* c, POINT p) {
-    HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING, kToggleMode, c->enabled ? "Disable" : "Enable");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, kCopy, "Copy");
-    AppendMenu(menu, MF_STRING | (AFCCtl::GetClipboard() ? MF_ENABLED : MF_GRAYED), kPaste, "Paste");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, kResetCurve, "Reset AFC");
-    ClientToScreen(w, &p);
-    const UINT command =
-        UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, p.x, p.y, 0, w, nullptr));
-    DestroyMenu(menu);
-    return command;
-}
-
 void OnRButtonUp(HWND w, AFCCtl* c, WPARAM wp, LPARAM lp) {
-    switch (ShowSwatchMenu(w, c, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) {
+    const UINT command = ShowPopupMenu(
+        w, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)},
+        {MenuEntry{kToggleMode, c->enabled ? "Disable" : "Enable"}, kMenuSeparator, MenuEntry{kCopy, "Copy"},
+         MenuEntry{kPaste, "Paste", GreyedUnless(AFCCtl::GetClipboard() != nullptr)}, kMenuSeparator,
+         MenuEntry{kResetCurve, "Reset AFC"}});
+    switch (command) {
     case kToggleMode:
         // SetMode tells the panel of the new mode (0x4FF) itself.
         if (c->enabled == 1)
@@ -123,30 +84,29 @@ void OnRButtonUp(HWND w, AFCCtl* c, WPARAM wp, LPARAM lp) {
 }
 
 void OnEnable(HWND w, AFCCtl* c) {
-    ChooseImage(w, c);
     if (c->hasController && c->controller) c->controller->SetEnabled(IsWindowEnabled(w) ? c->enabled : 0);
     InvalidateRect(w, nullptr, TRUE);
 }
 
-void OnPaint(HWND w, AFCCtl* c) {
-    ChooseImage(w, c);
+void OnPaint(HWND w, AFCCtl* c, const CurveSwatchView& s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT client;
     GetClientRect(w, &client);
-    PaintSwatch(dc, c, client);
+    PaintSwatch(dc, *c, s, client);
     EndPaint(w, &ps);
 }
 
 LRESULT CALLBACK SwatchProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
-    AFCCtl* c = CurveOf(w);
-    if (!c) return DefWindowProc(w, message, wp, lp);
+    AFCCtl* c = BoundObject<AFCCtl>(w);
+    if (!c || !c->Swatch()) return DefWindowProc(w, message, wp, lp);
+    CurveSwatchView& s = *c->Swatch();
     switch (message) {
     case WM_LBUTTONDOWN:
-        OnLButtonDown(w, c);
+        OnLButtonDown(w, c, s);
         return 0;
     case WM_LBUTTONUP:
-        OnLButtonUp(w, c);
+        OnLButtonUp(w, c, s);
         return 0;
     case WM_RBUTTONUP:
         OnRButtonUp(w, c, wp, lp);
@@ -155,10 +115,10 @@ LRESULT CALLBACK SwatchProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
         OnEnable(w, c);
         return 0;
     case WM_PAINT:
-        OnPaint(w, c);
+        OnPaint(w, c, s);
         return 0;
     case WM_TOOLTIP_RELAY:
-        if (c->hToolTip) SendMessage(c->hToolTip, TTM_RELAYEVENT, 0, lp);
+        s.tooltip.Relay(lp);
         return 0;
     default:
         return DefWindowProc(w, message, wp, lp);
@@ -170,55 +130,72 @@ LRESULT CALLBACK SwatchRelayProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
 }
 } // namespace
 
-void AFCCtl::SetPaintUI(HWND w) {
+// --- The view -----------------------------------------------------------------
+
+CurveSwatchView::~CurveSwatchView() {
+    tooltip.Destroy();
+    DestroyStrips();
+    UnbindWindow(hSwatch, &curve_);
+    hSwatch = nullptr;
+}
+
+void CurveSwatchView::Bind(HWND w) {
     hSwatch = w;
-    SetWindowLongPtr(w, GWLP_USERDATA, LONG_PTR(this));
+    BindWindow(w, &curve_);
     SetWindowLongPtr(w, GWLP_WNDPROC, LONG_PTR(SwatchProc));
-    hToolTip = nullptr;
-    toolTipOn = 0;
+    tooltip.Forget();
     // A second binding replaces the first one's images rather than leaking them.
-    DestroyStrips(this);
-    himlEnabled = BuildStrip(kEnabledStrip, kEnabledMask);
-    himlDisabled = BuildStrip(kDisabledStrip, kDisabledMask);
-    NBSetImage(himlEnabled, 0, 1, 2, 2, kSwatchWidth, kSwatchHeight);
+    DestroyStrips();
+    himlEnabled = LoadImageStrip(kSwatchWidth, kSwatchHeight, 3, kEnabledStrip, kEnabledMask);
+    himlDisabled = LoadImageStrip(kSwatchWidth, kSwatchHeight, 3, kDisabledStrip, kDisabledMask);
+    images = SwatchImages{};
     InvalidateRect(w, nullptr, TRUE);
 }
 
-void AFCCtl::NBSetImage(HIMAGELIST, int normal, int pressedImage, int disabled, int disabledPressed,
-                        int width, int height) {
-    imgNormal = normal;
-    imgPressed = pressedImage;
-    imgDisabled = disabled;
-    imgDisabledPressed = disabledPressed;
-    imgWidth = width;
-    imgHeight = height;
+void CurveSwatchView::Release() {
+    tooltip.Destroy();
+    DestroyStrips();
+}
+
+void CurveSwatchView::SetTooltip(bool on, const char* text) {
+    if (!hSwatch) return;
+    tooltip.Set(hSwatch, on, text, SwatchRelayProc, savedSwatchProcedure, hInstance,
+                RelayedTooltip::Repeat::Rebind);
+}
+
+void CurveSwatchView::ModeChanged(int mode) {
+    InvalidateRect(hSwatch, nullptr, TRUE);
+    SendMessage(GetParent(hSwatch), WM_AFC_MODECHANGED, WPARAM(GetDlgCtrlID(hSwatch)), LPARAM(mode));
+}
+
+void CurveSwatchView::NotifyPanel(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (!hSwatch) return;
+    HWND parent = GetParent(hSwatch);
+    if (parent) SendMessage(parent, message, wParam, lParam);
+}
+
+void CurveSwatchView::DestroyStrips() {
+    DestroyImageStrip(himlEnabled);
+    DestroyImageStrip(himlDisabled);
+}
+
+// --- The curve's swatch calls -------------------------------------------------
+
+void AFCCtl::SetPaintUI(HWND w) {
+    SwatchView().Bind(w);
+}
+
+void AFCCtl::NBSetImage(HIMAGELIST, int normal, int pressedImage, int disabled, int disabledPressed, int,
+                        int) {
+    SwatchView().images = SwatchImages{normal, pressedImage, disabled, disabledPressed};
 }
 
 void AFCCtl::ReleasePaintUI() {
     if (hasController && controller) controller->ReleasePaintUI();
-    if (hToolTip) DestroyWindow(hToolTip);
-    hToolTip = nullptr;
-    DestroyStrips(this);
+    if (swatch_) swatch_->Release();
     EndEdit();
 }
 
 void AFCCtl::SetTooltip(BOOL on, char* text) {
-    if (!hSwatch) return;
-    if (hToolTip) {
-        if (savedSwatchProcedure) SetWindowLongPtr(hSwatch, GWLP_WNDPROC, LONG_PTR(savedSwatchProcedure));
-        RemoveWindowTool(hToolTip, hSwatch);
-    }
-    if (on) {
-        if (!hToolTip) hToolTip = CreateTooltipWindow(hSwatch, hInstance);
-        if (!savedSwatchProcedure) savedSwatchProcedure = WNDPROC(GetWindowLongPtr(hSwatch, GWLP_WNDPROC));
-        SetWindowLongPtr(hSwatch, GWLP_WNDPROC, LONG_PTR(SwatchRelayProc));
-        AddWindowTool(hToolTip, hSwatch, text);
-    }
-    toolTipOn = on;
-}
-
-void AFCCtl::DetachSwatch() {
-    DestroyStrips(this);
-    if (hSwatch && IsWindow(hSwatch) && CurveOf(hSwatch) == this) SetWindowLongPtr(hSwatch, GWLP_USERDATA, 0);
-    hSwatch = nullptr;
+    if (swatch_) swatch_->SetTooltip(on != FALSE, text);
 }

@@ -1,10 +1,19 @@
 #pragma once
-// The editors' process-wide list of objects whose editor is open. The list
-// is registered with the host as a time-change callback exactly while it is
-// not empty; each time change calls Follow(t) for every member, so that open
-// editors follow the time slider.
+// The editors' process-wide list of open editors (the curve's and the
+// gradient's). The list is registered with the host as a time-change
+// callback exactly while it is not empty; each time change calls FollowTime
+// on every member, so that open editors follow the time slider.
 #include <vector>
 #include "host/Core.h"
+
+// An open editor that follows the host's time.
+class TimeFollower {
+public:
+    virtual void FollowTime(TimeValue t) = 0;
+
+protected:
+    ~TimeFollower() = default;
+};
 
 class TimeChangeList : public TimeChangeCallback {
 public:
@@ -14,17 +23,17 @@ public:
     ~TimeChangeList() override;
 
     // Adding a member twice keeps one entry.
-    void Add(void* member);
-    void Remove(void* member);
-    bool Contains(void* member) const;
+    void Add(TimeFollower* member);
+    void Remove(TimeFollower* member);
+    bool Contains(const TimeFollower* member) const;
     bool Empty() const { return members_.empty(); }
 
     void TimeChanged(TimeValue t) override;
 
-protected:
-    // What a member does when the host's time changes.
-    virtual void Follow(void* member, TimeValue t) = 0;
-
 private:
-    std::vector<void*> members_;
+    std::vector<TimeFollower*> members_;
 };
+
+// The one list every editor joins while it is open (a static object of the
+// module's start-up).
+TimeChangeList& TheEditorTimeList();

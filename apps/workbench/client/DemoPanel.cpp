@@ -256,15 +256,5 @@ DEMO_ENTRY bool NimbrelDemoPanelKnotPoint(ReferenceTarget* emitter, int curve, i
     if (!e || !screen) return false;
     auto* c =
         dynamic_cast<AFCCtl*>(e->GetReference(curve == 0 ? DemoEmitter::kSizeRef : DemoEmitter::kOpacityRef));
-    if (!c || !c->hGraph || knot < 0 || knot >= c->numKnots || c->xmax <= c->xmin || c->ymax <= c->ymin)
-        return false;
-    const RECT& g = c->graphRect;
-    const Point3 p = c->GetKnotPoint(knot);
-    POINT at{int(std::floor((p.x - c->xmin) * float(g.right - g.left) / (c->xmax - c->xmin) + float(g.left) +
-                            0.5f)),
-             int(std::floor(float(g.bottom) -
-                            (p.y - c->ymin) * float(g.bottom - g.top) / (c->ymax - c->ymin) + 0.5f))};
-    ClientToScreen(c->hGraph, &at);
-    *screen = at;
-    return true;
+    return c && c->GetKnotScreenPoint(knot, screen);
 }
