@@ -80,7 +80,10 @@ template <class Make> double BytesPerObject(Make make) {
     if (child == 0) {
         close(fds[0]);
         std::mt19937 rng(17);
-        { Holder warm; warm.Hold(make(rng)); }
+        {
+            Holder warm;
+            warm.Hold(make(rng));
+        }
         Holder holder;
         const std::size_t before = HeapInUse();
         for (int i = 0; i < kObjects; ++i) holder.Hold(make(rng));

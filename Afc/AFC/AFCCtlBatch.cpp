@@ -9,9 +9,10 @@
 //     x (the ends are a running maximum), found by a binary search of lane
 //     permutes; the coefficients are permuted out too, so nothing is gathered.
 //   - AVX-512, a larger curve on the common one-step path: sixteen x at once,
-//     the grid cell and then the piece read as one row each per x (eight and
-//     32 bytes) and transposed into lanes. This processor family's gathers
-//     fetch one element at a time and cost more than the row reads.
+//     each x's cell byte and its step taken lane by lane, then the piece read
+//     as one 32-byte row per x and transposed into lanes. This processor
+//     family's gathers fetch one element at a time and cost more than the
+//     row reads.
 //   - AVX2, the same path eight x at once with gathers.
 #include <cmath>
 #include <cstring>
@@ -36,7 +37,7 @@ void FillPieceLanes(const AFCEvalTable& e, PieceLanes& lanes) {
     const int pieces = 2 * e.numSegments;
     for (int i = 0; i < kRegisterPieces; ++i) {
         const bool used = i < pieces;
-        lanes.ends[i] = used ? e.pieceEnds[i] : INFINITY;
+        lanes.ends[i] = used ? e.pieces[i].end : INFINITY;
         lanes.base[i] = used ? e.pieces[i].base : 0.0f;
         lanes.c[0][i] = used ? e.pieces[i].c0 : 0.0f;
         lanes.c[1][i] = used ? e.pieces[i].c1 : 0.0f;
@@ -99,33 +100,6 @@ struct SixteenFinish {
     return k;
 }
 
-// The split and first piece of sixteen cells, as two columns. Each cell is
-// one eight-byte read (this processor's gathers are slower than the loads).
-struct CellColumns {
-    __m512 split;
-    __m512i first;
-    [[gnu::target("avx512f")]] static __m128i Two(const AFCEvalCell* cells, int a, int b) {
-        long long second;
-        std::memcpy(&second, &cells[b], sizeof second);
-        return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&cells[a])), second, 1);
-    }
-    [[gnu::target("avx512f")]] static __m512i Eight(const AFCEvalCell* cells, const int* at) {
-        __m512i v = _mm512_castsi128_si512(Two(cells, at[0], at[1]));
-        v = _mm512_inserti32x4(v, Two(cells, at[2], at[3]), 1);
-        v = _mm512_inserti32x4(v, Two(cells, at[4], at[5]), 2);
-        return _mm512_inserti32x4(v, Two(cells, at[6], at[7]), 3);
-    }
-    [[gnu::target("avx512f")]] CellColumns(const AFCEvalCell* cells, __m512i index) {
-        alignas(64) int at[16];
-        _mm512_store_si512(at, index);
-        const __m512i lo = Eight(cells, at), hi = Eight(cells, at + 8);
-        split = _mm512_castsi512_ps(_mm512_permutex2var_epi32(
-            lo, _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0), hi));
-        first = _mm512_permutex2var_epi32(
-            lo, _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1), hi);
-    }
-};
-
 // The first five floats of sixteen pieces (base, c0 .. c3), one column per
 // float. Each piece's row is one 32-byte read and the rows are transposed:
 // fewer loads than gathering the five columns, which this processor's gathers
@@ -139,9 +113,7 @@ struct PieceColumns {
         const __m256d hi = _mm256_castps_pd(_mm256_load_ps(&pieces[b].base));
         return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1));
     }
-    [[gnu::target("avx512f")]] PieceColumns(const AFCEvalPiece* pieces, __m512i index) {
-        alignas(64) int at[16];
-        _mm512_store_si512(at, index);
+    [[gnu::target("avx512f")]] PieceColumns(const AFCEvalPiece* pieces, const int* at) {
         __m512 s[2][4];
         for (int g = 0; g < 2; ++g) {
             const int r = 8 * g;
@@ -174,12 +146,17 @@ struct PieceColumns {
         __m512 f = _mm512_mul_ps(_mm512_sub_ps(vx, finish.firstX), scale);
         f = _mm512_min_ps(f, lastCell);
         f = _mm512_max_ps(f, zero);
-        const __m512i c = _mm512_cvttps_epi32(f);
-        // The cell's split and first piece, then the piece's floats, two at a time.
-        const CellColumns cell(e.cells, c);
-        const __m512i i = _mm512_mask_add_epi32(cell.first, _mm512_cmp_ps_mask(cell.split, vx, _CMP_LT_OQ),
-                                                cell.first, _mm512_set1_epi32(1));
-        const PieceColumns p(e.pieces, i);
+        // The cell's first piece and its one step, lane by lane (bytes and
+        // rows are not worth gathering here), then the pieces' floats.
+        alignas(64) int at[16];
+        alignas(64) float xs[16];
+        _mm512_store_si512(at, _mm512_cvttps_epi32(f));
+        _mm512_store_ps(xs, vx);
+        for (int j = 0; j < 16; ++j) {
+            const unsigned first = e.cells[at[j]];
+            at[j] = int(first + unsigned(e.pieces[first].end < xs[j]));
+        }
+        const PieceColumns p(e.pieces, at);
         _mm512_storeu_ps(out + k,
                          finish(vx, p.column[0], p.column[1], p.column[2], p.column[3], p.column[4]));
     }
@@ -193,8 +170,8 @@ struct PieceColumns {
     const __m256 firstY = _mm256_set1_ps(e.firstY), lastY = _mm256_set1_ps(e.lastY);
     const __m256 scale = _mm256_set1_ps(e.cellScale), lastCell = _mm256_set1_ps(e.lastCell);
     const __m256 vlo = _mm256_set1_ps(lo), vhi = _mm256_set1_ps(hi), zero = _mm256_setzero_ps();
-    const float* split = &e.cells[0].split;
-    const int* cellFirst = reinterpret_cast<const int*>(&e.cells[0].first);
+    // Four bytes from each cell (the table pads the last), the first kept.
+    const int* cellBytes = reinterpret_cast<const int*>(e.cells);
     const float* piece = &e.pieces[0].base;
     int k = 0;
     for (; k + 8 <= n; k += 8) {
@@ -205,11 +182,11 @@ struct PieceColumns {
         f = _mm256_min_ps(f, lastCell); // f < lastCell ? f : lastCell
         f = _mm256_max_ps(f, zero);
         const __m256i c = _mm256_cvttps_epi32(f);
-        const __m256i at2 = _mm256_slli_epi32(c, 1); // two words per cell
-        const __m256i first = _mm256_i32gather_epi32(cellFirst, at2, 4);
+        const __m256i first =
+            _mm256_and_si256(_mm256_i32gather_epi32(cellBytes, c, 1), _mm256_set1_epi32(0xFF));
+        const __m256 end = _mm256_i32gather_ps(piece + 5, _mm256_slli_epi32(first, 3), 4);
         // A true compare is -1: subtracting it takes the one step.
-        const __m256i i = _mm256_sub_epi32(
-            first, _mm256_castps_si256(_mm256_cmp_ps(_mm256_i32gather_ps(split, at2, 4), vx, _CMP_LT_OQ)));
+        const __m256i i = _mm256_sub_epi32(first, _mm256_castps_si256(_mm256_cmp_ps(end, vx, _CMP_LT_OQ)));
         const __m256i at = _mm256_slli_epi32(i, 3); // eight floats per piece
         const __m256 base = _mm256_i32gather_ps(piece, at, 4);
         const __m256 c0 = _mm256_i32gather_ps(piece + 1, at, 4);
