@@ -100,36 +100,65 @@ struct SixteenFinish {
     return k;
 }
 
-// The first five floats of sixteen pieces (base, c0 .. c3), one column per
-// float. Each piece's row is one 32-byte read and the rows are transposed:
-// fewer loads than gathering the five columns, which this processor's gathers
-// take an element at a time.
+// The pieces of sixteen x, one column per float. x's piece is its cell's
+// first piece or the one after (the one step), so both rows are read, as
+// one pair per x (64 bytes side by side), transposed, and the lanes pick
+// theirs: the reads need not wait for the step, and this processor family's
+// gathers, which fetch one element at a time, cost more than the rows.
 struct PieceColumns {
     __m512 column[5];
-    // Rows a and b side by side; a group of eight pairs rows j and j + 4, so
-    // that the 128-bit lanes come out of the transpose in order.
-    [[gnu::target("avx512f")]] static __m512 Pair(const AFCEvalPiece* pieces, int a, int b) {
-        const __m256d lo = _mm256_castps_pd(_mm256_load_ps(&pieces[a].base));
-        const __m256d hi = _mm256_castps_pd(_mm256_load_ps(&pieces[b].base));
+    // Rows i and i + 1 side by side.
+    [[gnu::target("avx512f"), gnu::always_inline]] static inline __m512 Pair(const AFCEvalPiece* pieces,
+                                                                             unsigned i) {
+        const __m256d lo = _mm256_castps_pd(_mm256_load_ps(&pieces[i].base));
+        const __m256d hi = _mm256_castps_pd(_mm256_load_ps(&pieces[i + 1].base));
         return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1));
     }
-    [[gnu::target("avx512f")]] PieceColumns(const AFCEvalPiece* pieces, const int* at) {
-        __m512 s[2][4];
-        for (int g = 0; g < 2; ++g) {
-            const int r = 8 * g;
-            const __m512 z0 = Pair(pieces, at[r], at[r + 4]), z1 = Pair(pieces, at[r + 1], at[r + 5]),
-                         z2 = Pair(pieces, at[r + 2], at[r + 6]), z3 = Pair(pieces, at[r + 3], at[r + 7]);
-            const __m512 t0 = _mm512_unpacklo_ps(z0, z1), t1 = _mm512_unpackhi_ps(z0, z1);
-            const __m512 t2 = _mm512_unpacklo_ps(z2, z3), t3 = _mm512_unpackhi_ps(z2, z3);
-            // Per 128-bit lane, four rows of float 0 (and 4), 1, 2 and 3.
-            s[g][0] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-            s[g][1] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-            s[g][2] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-            s[g][3] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-        }
-        for (int f = 0; f < 4; ++f)
-            column[f] = _mm512_shuffle_f32x4(s[0][f], s[1][f], _MM_SHUFFLE(2, 0, 2, 0));
-        column[4] = _mm512_shuffle_f32x4(s[0][0], s[1][0], _MM_SHUFFLE(3, 1, 3, 1));
+    // Four x's pairs (rows i and i + 1 each) transposed: per 128-bit lane,
+    // float f of the four first rows, float f + 4 of them, float f of the
+    // next rows, float f + 4 of them, in s[f].
+    struct Group {
+        __m512 s[4];
+    };
+    [[gnu::target("avx512f"), gnu::always_inline]] static inline Group Transpose(const AFCEvalTable& e,
+                                                                                 const int* cell) {
+        const __m512 z0 = Pair(e.pieces, e.cells[cell[0]]), z1 = Pair(e.pieces, e.cells[cell[1]]),
+                     z2 = Pair(e.pieces, e.cells[cell[2]]), z3 = Pair(e.pieces, e.cells[cell[3]]);
+        const __m512 t0 = _mm512_unpacklo_ps(z0, z1), t1 = _mm512_unpackhi_ps(z0, z1);
+        const __m512 t2 = _mm512_unpacklo_ps(z2, z3), t3 = _mm512_unpackhi_ps(z2, z3);
+        return {{_mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                 _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                 _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
+                 _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))}};
+    }
+    // One float of the first rows (128-bit lane `first` of the groups' s[f])
+    // and of the next rows (lane `next`), for all sixteen x in order.
+    template <int f, int first, int next>
+    [[gnu::target("avx512f"), gnu::always_inline]] static inline void
+    Columns(const Group& g0, const Group& g1, const Group& g2, const Group& g3, __m512& a, __m512& b) {
+        const __m512 t01 = _mm512_shuffle_f32x4(g0.s[f], g1.s[f], _MM_SHUFFLE(next, first, next, first));
+        const __m512 t23 = _mm512_shuffle_f32x4(g2.s[f], g3.s[f], _MM_SHUFFLE(next, first, next, first));
+        a = _mm512_shuffle_f32x4(t01, t23, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm512_shuffle_f32x4(t01, t23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    [[gnu::target("avx512f")]] PieceColumns(const AFCEvalTable& e, const int* cell, __m512 x) {
+        const Group g0 = Transpose(e, cell), g1 = Transpose(e, cell + 4), g2 = Transpose(e, cell + 8),
+                    g3 = Transpose(e, cell + 12);
+        // Floats 0 .. 3 (base, c0, c1, c2), then 4 and 5 (c3, end).
+        __m512 a0, b0, a1, b1, a2, b2, a3, b3, a4, b4, a5, b5;
+        Columns<1, 1, 3>(g0, g1, g2, g3, a5, b5);
+        // The one step: the next piece where the first one ends below x.
+        const __mmask16 step = _mm512_cmp_ps_mask(a5, x, _CMP_LT_OQ);
+        Columns<0, 0, 2>(g0, g1, g2, g3, a0, b0);
+        Columns<1, 0, 2>(g0, g1, g2, g3, a1, b1);
+        Columns<2, 0, 2>(g0, g1, g2, g3, a2, b2);
+        Columns<3, 0, 2>(g0, g1, g2, g3, a3, b3);
+        Columns<0, 1, 3>(g0, g1, g2, g3, a4, b4);
+        column[0] = _mm512_mask_blend_ps(step, a0, b0);
+        column[1] = _mm512_mask_blend_ps(step, a1, b1);
+        column[2] = _mm512_mask_blend_ps(step, a2, b2);
+        column[3] = _mm512_mask_blend_ps(step, a3, b3);
+        column[4] = _mm512_mask_blend_ps(step, a4, b4);
     }
 };
 
@@ -146,17 +175,9 @@ struct PieceColumns {
         __m512 f = _mm512_mul_ps(_mm512_sub_ps(vx, finish.firstX), scale);
         f = _mm512_min_ps(f, lastCell);
         f = _mm512_max_ps(f, zero);
-        // The cell's first piece and its one step, lane by lane (bytes and
-        // rows are not worth gathering here), then the pieces' floats.
-        alignas(64) int at[16];
-        alignas(64) float xs[16];
-        _mm512_store_si512(at, _mm512_cvttps_epi32(f));
-        _mm512_store_ps(xs, vx);
-        for (int j = 0; j < 16; ++j) {
-            const unsigned first = e.cells[at[j]];
-            at[j] = int(first + unsigned(e.pieces[first].end < xs[j]));
-        }
-        const PieceColumns p(e.pieces, at);
+        alignas(64) int cell[16];
+        _mm512_store_si512(cell, _mm512_cvttps_epi32(f));
+        const PieceColumns p(e, cell, vx);
         _mm512_storeu_ps(out + k,
                          finish(vx, p.column[0], p.column[1], p.column[2], p.column[3], p.column[4]));
     }
