@@ -350,12 +350,10 @@ private:
         if (x > e.lastX) return e.lastY;
         if (!e.oneStep) return EvaluateManySteps(e, x);
         // firstX <= x <= lastX here: only the upper clamp is needed.
-        const AFCEvalPiece* pieces = e.pieces;
-        const unsigned first = e.cells[CellIndex(e, x)];
-        // The common case: one branch-free step. Unsigned, as indices need no
-        // sign extension.
-        const unsigned i = first + unsigned(pieces[first].end < x);
-        return PieceValue(pieces[i], x);
+        // The common case: one branch-free step from the cell's first piece.
+        const AFCEvalPiece* p = e.pieces + e.cells[CellIndex(e, x)];
+        p += unsigned(p->end < x);
+        return PieceValue(*p, x);
     }
     static std::size_t CellIndex(const AFCEvalTable& e, float x) {
         float f = (x - e.firstX) * e.cellScale;
