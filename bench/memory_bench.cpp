@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <random>
-#include <string>
 #include <vector>
 #include "AFC/AFCCtl.h"
 #include "Gradient/GradCtl.h"
@@ -115,12 +114,12 @@ void Register() {
         double goal;
     };
     for (Figure f : {Figure{2, 4096}, Figure{10, 8192}, Figure{100, 40960}})
-        benchmark::RegisterBenchmark(("curve_memory/ours/" + std::to_string(f.size)).c_str(),
+        benchmark::RegisterBenchmark("curve_memory/ours",
                                      [f](benchmark::State& s) { Memory(s, MakeCurve, f.goal); })
             ->Arg(f.size)
             ->Iterations(1);
     for (Figure f : {Figure{2, 8192}, Figure{10, 8192}, Figure{100, 40960}})
-        benchmark::RegisterBenchmark(("gradient_memory/ours/" + std::to_string(f.size)).c_str(),
+        benchmark::RegisterBenchmark("gradient_memory/ours",
                                      [f](benchmark::State& s) { Memory(s, MakeGradient, f.goal); })
             ->Arg(f.size)
             ->Iterations(1);

@@ -113,16 +113,26 @@ ParamBlock2Impl::ParamBlock2Impl(ParamBlockDesc2* d, ReferenceMaker* o) : desc(d
 }
 
 ParamBlock2Impl::~ParamBlock2Impl() {
-    if (floats_ > kLocal) delete[] heap_;
-    delete[] keys_;
+    Release();
+}
+
+void ParamBlock2Impl::Release() {
+    if (spilled_) delete spill_;
+    spilled_ = false;
+}
+
+void ParamBlock2Impl::Spill() {
+    if (spilled_) return;
+    auto* spill = new Spilled{std::make_unique<float[]>(size_t(floats_) + 1), nullptr};
+    std::memcpy(spill->values.get(), local_, size_t(floats_) * sizeof(float));
+    spill_ = spill;
+    spilled_ = true;
 }
 
 void ParamBlock2Impl::Reset() {
-    if (floats_ > kLocal) delete[] heap_;
-    delete[] keys_;
-    keys_ = nullptr;
-    floats_ = Offset(NumParams());
-    if (floats_ > kLocal) heap_ = new float[size_t(floats_)];
+    Release();
+    floats_ = std::int16_t(Offset(NumParams()));
+    if (floats_ > kLocal) Spill();
     for (int i = 0; i < NumParams(); ++i) {
         const ParamDef& d = desc->paramdefs[size_t(i)];
         float* v = Values() + Offset(i);
@@ -164,20 +174,21 @@ void ParamBlock2Impl::SetTriple(int index, const std::array<float, 3>& value) {
 }
 
 const std::vector<ParamKey>& ParamBlock2Impl::KeysOf(int index) const {
-    return keys_ ? keys_[index] : kNoKeys;
+    return HasKeys() ? spill_->keys[index] : kNoKeys;
 }
 
 std::vector<ParamKey>& ParamBlock2Impl::MakeKeys(int index) {
-    if (!keys_) keys_ = new std::vector<ParamKey>[size_t(NumParams())];
-    return keys_[index];
+    Spill();
+    if (!spill_->keys) spill_->keys = std::make_unique<std::vector<ParamKey>[]>(size_t(NumParams()));
+    return spill_->keys[index];
 }
 
 void ParamBlock2Impl::CopyFrom(const ParamBlock2Impl& from) {
     desc = from.desc;
     Reset();
     std::memcpy(Values(), from.Values(), size_t(floats_) * sizeof(float));
-    if (from.keys_)
-        for (int i = 0; i < NumParams(); ++i) MakeKeys(i) = from.keys_[i];
+    if (from.HasKeys())
+        for (int i = 0; i < NumParams(); ++i) MakeKeys(i) = from.KeysOf(i);
 }
 
 ParamSlot ParamBlock2Impl::SlotAt(int index) const {
@@ -205,8 +216,8 @@ void ParamBlock2Impl::StoreSlot(int index, const ParamSlot& s) {
         SetTriple(index, s.v);
     if (IsKeyable(d) && !s.keys.empty())
         MakeKeys(index) = s.keys;
-    else if (keys_)
-        keys_[index].clear();
+    else if (HasKeys())
+        spill_->keys[index].clear();
 }
 
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* pdesc, ReferenceMaker* owner) {
@@ -262,7 +273,7 @@ BOOL ParamBlock2Impl::SetValue(ParamID id, TimeValue t, float v, int) {
     std::array<float, 3> value = Triple(i);
     const bool keyable = IsKeyable(*Def(i));
     std::vector<ParamKey> none;
-    SetValueAt(value, keyable && (keys_ || SettingMakesKeys()) ? MakeKeys(i) : none, keyable, t,
+    SetValueAt(value, keyable && (HasKeys() || SettingMakesKeys()) ? MakeKeys(i) : none, keyable, t,
                {v, 0.0f, 0.0f});
     SetTriple(i, value);
     return Changed(id);
@@ -279,7 +290,7 @@ BOOL ParamBlock2Impl::SetValue(ParamID id, TimeValue t, const Point3& v, int) {
     std::array<float, 3> value = Triple(i);
     const bool keyable = IsKeyable(*Def(i));
     std::vector<ParamKey> none;
-    SetValueAt(value, keyable && (keys_ || SettingMakesKeys()) ? MakeKeys(i) : none, keyable, t,
+    SetValueAt(value, keyable && (HasKeys() || SettingMakesKeys()) ? MakeKeys(i) : none, keyable, t,
                {v.x, v.y, v.z});
     SetTriple(i, value);
     return Changed(id);
@@ -405,3 +416,6 @@ void ParamBlock2PLCB::proc(ILoad*) {
     }
     targ->ReplaceReference(ref_num, fresh);
 }
+
+// A knot's or a gradient key's block takes one 96-byte allocation.
+static_assert(sizeof(ParamBlock2Impl) <= 88);

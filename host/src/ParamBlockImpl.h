@@ -1,5 +1,7 @@
 #pragma once
 // The host's two parameter-block classes and their class descriptors.
+#include <cstdint>
+#include <memory>
 #include <vector>
 #include "host/ClassDesc.h"
 #include "host/ParamBlock2.h"
@@ -45,8 +47,8 @@ private:
 
 // The values of a block laid out by its description, packed: one float for
 // a float or an integer parameter, three for a point or a colour, in place
-// for a block of up to kLocal floats (the knot's and the key's are 9). Key
-// lists exist only for a block that has keys.
+// for a block of up to kLocal floats (the knot's and the key's are 9). A
+// block with keys, or with more floats, keeps them in a spill of its own.
 class ParamBlock2Impl : public IParamBlock2 {
 public:
     ParamBlock2Impl() = default; // desc comes with Load
@@ -90,10 +92,18 @@ public:
     ParamSlot SlotAt(int index) const;
     void StoreSlot(int index, const ParamSlot& s);
 
-    ParamBlockDesc2* desc = nullptr;
-    ReferenceMaker* owner = nullptr;
+    // Declared first, so that they share the last word of the reference
+    // lists' object.
     bool notify = true;
     ParamID lastParam = -1;
+
+private:
+    bool spilled_ = false;
+    std::int16_t floats_ = 0;
+
+public:
+    ParamBlockDesc2* desc = nullptr;
+    ReferenceMaker* owner = nullptr;
 
 private:
     static constexpr int kLocal = 10;
@@ -103,8 +113,12 @@ private:
     int IndexOf(ParamID id, bool (*accepts)(int type)) const;
     // Values from the description's defaults, no keys.
     void Reset();
-    float* Values() { return floats_ > kLocal ? heap_ : local_; }
-    const float* Values() const { return floats_ > kLocal ? heap_ : local_; }
+    float* Values() { return spilled_ ? spill_->values.get() : local_; }
+    const float* Values() const { return spilled_ ? spill_->values.get() : local_; }
+    bool HasKeys() const { return spilled_ && spill_->keys; }
+    // Moves the values into a spill, once.
+    void Spill();
+    void Release();
     // Where parameter `index` starts among the floats.
     int Offset(int index) const;
     std::array<float, 3> Triple(int index) const;
@@ -115,12 +129,14 @@ private:
     void CopyFrom(const ParamBlock2Impl& from);
     BOOL Changed(ParamID id);
 
+    struct Spilled {
+        std::unique_ptr<float[]> values;
+        std::unique_ptr<std::vector<ParamKey>[]> keys; // one list per parameter, or none
+    };
     union {
         float local_[kLocal] = {};
-        float* heap_;
+        Spilled* spill_;
     };
-    int floats_ = 0;
-    std::vector<ParamKey>* keys_ = nullptr; // one list per parameter, or none
 };
 
 // Descriptors through which the scene reader recreates blocks.

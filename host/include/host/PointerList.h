@@ -1,78 +1,90 @@
 #pragma once
-// A list of pointers in 16 bytes that holds its first pointer in place: the
+// A list of pointers in one word, which holds a single entry in place: the
 // reference lists of every host object, where one entry is the common case
 // (a knot's block, the curve that holds the knot), so most objects allocate
 // nothing for them. Order is kept; erasing shifts what follows.
+//
+// The word is 0 for an empty list, the entry itself for one entry (objects
+// are aligned, so bit 0 is clear), or the address of a block (a count, a
+// capacity, the entries) with bit 0 set.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 template <class T> class PointerList {
-    static_assert(sizeof(T) == sizeof(void*), "a list of pointers");
+    static_assert(sizeof(T) == sizeof(std::uintptr_t), "a list of pointers");
 
 public:
-    using value_type = T;
-    using iterator = T*;
-    using const_iterator = const T*;
-
     PointerList() = default;
     PointerList(const PointerList&) = delete;
     PointerList& operator=(const PointerList&) = delete;
-    ~PointerList() { Release(); }
+    ~PointerList() { clear(); }
 
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
-    T* begin() { return Data(); }
-    T* end() { return Data() + size_; }
-    const T* begin() const { return Data(); }
-    const T* end() const { return Data() + size_; }
-    T operator[](std::size_t i) const { return Data()[i]; }
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return Spilled() ? Header()->size : (bits_ != 0 ? 1 : 0); }
+    T* begin() { return Spilled() ? Items() : &one_; }
+    T* end() { return begin() + size(); }
+    const T* begin() const { return Spilled() ? Items() : &one_; }
+    const T* end() const { return begin() + size(); }
+    T operator[](std::size_t i) const { return begin()[i]; }
 
     void push_back(T item) {
-        if (size_ == capacity_) Grow();
-        Data()[size_++] = item;
+        if (bits_ == 0 && item && (std::uintptr_t(item) & 1) == 0) {
+            one_ = item;
+            return;
+        }
+        if (!Spilled() || Header()->size == Header()->capacity) Grow();
+        Items()[Header()->size++] = item;
     }
     // Removes the entry at `at` (an iterator of this list).
     void erase(T* at) {
-        T* last = end();
-        std::memmove(static_cast<void*>(at), at + 1, std::size_t(last - at - 1) * sizeof(T));
-        --size_;
+        if (!Spilled()) {
+            bits_ = 0;
+            return;
+        }
+        std::memmove(static_cast<void*>(at), at + 1, std::size_t(end() - at - 1) * sizeof(T));
+        --Header()->size;
     }
     // Removes every entry equal to `item`.
     void erase_all(T item) {
+        if (!Spilled()) {
+            if (bits_ != 0 && one_ == item) bits_ = 0;
+            return;
+        }
         T* to = begin();
         for (T* from = begin(); from != end(); ++from)
             if (*from != item) *to++ = *from;
-        size_ = std::uint32_t(to - begin());
+        Header()->size = std::uint32_t(to - begin());
     }
     // Empties the list and gives back what it allocated.
     void clear() {
-        Release();
-        size_ = 0;
+        if (Spilled()) std::free(Header());
+        bits_ = 0;
     }
 
 private:
-    T* Data() { return capacity_ == 1 ? &one_ : many_; }
-    const T* Data() const { return capacity_ == 1 ? &one_ : many_; }
+    struct Block {
+        std::uint32_t size, capacity;
+    };
+    static_assert(sizeof(Block) == sizeof(T));
+    bool Spilled() const { return (bits_ & 1) != 0; }
+    Block* Header() const { return reinterpret_cast<Block*>(bits_ & ~std::uintptr_t(1)); }
+    T* Items() const { return reinterpret_cast<T*>(Header() + 1); }
     void Grow() {
-        const std::uint32_t capacity = capacity_ * 2;
-        T* grown = static_cast<T*>(std::malloc(capacity * sizeof(T)));
+        const std::uint32_t size = std::uint32_t(this->size());
+        const std::uint32_t capacity = size < 2 ? 4 : 2 * size;
+        auto* grown = static_cast<Block*>(std::malloc(sizeof(Block) + capacity * sizeof(T)));
         if (!grown) throw std::bad_alloc();
-        std::memcpy(static_cast<void*>(grown), Data(), size_ * sizeof(T));
-        Release();
-        many_ = grown;
-        capacity_ = capacity;
-    }
-    void Release() {
-        if (capacity_ > 1) std::free(many_);
-        capacity_ = 1;
-        one_ = nullptr;
+        grown->size = size;
+        grown->capacity = capacity;
+        std::memcpy(static_cast<void*>(grown + 1), begin(), size * sizeof(T));
+        clear();
+        bits_ = std::uintptr_t(grown) | 1;
     }
 
     union {
-        T one_ = nullptr;
-        T* many_;
+        T one_;
+        std::uintptr_t bits_ = 0;
     };
-    std::uint32_t size_ = 0, capacity_ = 1;
 };
