@@ -105,7 +105,7 @@ template <class Make> void Memory(benchmark::State& state, Make make, double goa
     for (auto _ : state) bytes = BytesPerObject([&](std::mt19937& rng) { return make(n, rng); });
     if (bytes < 0.0) state.SkipWithError("the counting process failed");
     state.counters["bytes_per_object"] = bytes;
-    state.counters["goal_bytes"] = goal;
+    if (goal > 0.0) state.counters["goal_bytes"] = goal;
 }
 
 void Register() {
@@ -118,7 +118,8 @@ void Register() {
                                      [f](benchmark::State& s) { Memory(s, MakeCurve, f.goal); })
             ->Arg(f.size)
             ->Iterations(1);
-    for (Figure f : {Figure{2, 8192}, Figure{10, 8192}, Figure{100, 40960}})
+    // The 2-key gradient has no goal of its own.
+    for (Figure f : {Figure{2, 0}, Figure{10, 8192}, Figure{100, 40960}})
         benchmark::RegisterBenchmark("gradient_memory/ours",
                                      [f](benchmark::State& s) { Memory(s, MakeGradient, f.goal); })
             ->Arg(f.size)
