@@ -77,5 +77,22 @@ class GoalsAndFigures(unittest.TestCase):
         self.assertEqual(extras[("memory", "scene")]["unit"], "bytes_per_triangle")
 
 
+class MemoryFigures(unittest.TestCase):
+    def test_bytes_per_object_against_the_goal(self):
+        report = {"benchmarks": [
+            {"name": "curve_memory/ours/10/iterations:1", "run_type": "iteration", "real_time": 1.0,
+             "cpu_time": 1.0, "time_unit": "ns", "bytes_per_object": 4096.0, "goal_bytes": 8192.0},
+            {"name": "curve_memory/ours/100/iterations:1", "run_type": "iteration", "real_time": 1.0,
+             "cpu_time": 1.0, "time_unit": "ns", "bytes_per_object": 51200.0, "goal_bytes": 40960.0},
+            {"name": "curve/ours/10", "run_type": "iteration", "real_time": 1.0, "cpu_time": 1.0,
+             "time_unit": "ns"},
+        ]}
+        found = bench_ratios.memory_figures(report)
+        self.assertEqual(list(found), [("curve_memory", "10"), ("curve_memory", "100")])
+        self.assertEqual(bench_ratios.memory_line("curve_memory/10", *found[("curve_memory", "10")]),
+                         "curve_memory/10              ours 4.00 KB per object  0.50x the goal [goal <= 8.00 KB]")
+        self.assertTrue(bench_ratios.memory_line("m", *found[("curve_memory", "100")]).endswith("MISSED]"))
+
+
 if __name__ == "__main__":
     sys.exit(unittest.main())

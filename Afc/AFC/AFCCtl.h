@@ -51,6 +51,10 @@ constexpr UINT WM_AFC_MODECHANGED = 0x4FF;
 struct alignas(32) AFCEvalPiece {
     float base; // the knot the piece grows from
     float c0, c1, c2, c3;
+    // Running maximum of the pieces' right ends, the last one +inf: x's piece
+    // is the first whose end is >= x, inside the segment the textbook search
+    // finds (the first X_{i+1} >= x).
+    float end;
 };
 struct AFCEvalSegment {
     float x0;    // X_i
@@ -60,17 +64,13 @@ struct AFCEvalSegment {
     float in;    // InAbs_{i+1}.y
     float y1;    // Y_{i+1}
 };
-// A cell of the evaluation grid, read in one eight-byte piece.
-struct AFCEvalCell {
-    // pieceEnds[first]: the one step most cells need, without waiting for
-    // first.
-    float split;
-    // The first piece whose end falls in this cell or later.
-    std::uint32_t first;
-};
+// The arrays are sized to the curve, in one block: a 2-knot curve's table
+// takes a few hundred bytes, a 100-knot curve's a few kilobytes.
 struct AFCEvalTable {
     static constexpr int kMaxPieces = 2 * (AFC_MAX_KNOTS - 1);
     static constexpr int kMaxCells = 4096;
+    // A cell names its first piece in one byte.
+    static_assert(kMaxPieces <= 256);
     float firstX = 0.0f, lastX = 0.0f, firstY = 0.0f, lastY = 0.0f;
     // Grid over [firstX, lastX]: cell = min((x - firstX) * cellScale, lastCell).
     float cellScale = 0.0f, lastCell = 0.0f;
@@ -82,15 +82,18 @@ struct AFCEvalTable {
     // usePieces and steps <= 1: the common path, tested once.
     bool oneStep = false;
     int numSegments = 0;
-    // Running maximum of the pieces' right ends, the last one +inf: x's piece
-    // is the first whose end is >= x, inside the segment the textbook search
-    // finds (the first X_{i+1} >= x).
-    float pieceEnds[kMaxPieces] = {};
-    AFCEvalPiece pieces[kMaxPieces] = {};
-    AFCEvalCell cells[kMaxCells] = {};
-    // The segments as written, with their running maximum of X_{i+1}.
-    float segmentEnds[AFC_MAX_KNOTS - 1] = {};
-    AFCEvalSegment segments[AFC_MAX_KNOTS - 1] = {};
+    // 2 * numSegments pieces (with usePieces).
+    AFCEvalPiece* pieces = nullptr;
+    // Per grid cell, the first piece whose end falls in this cell or later;
+    // three bytes of padding follow the last cell.
+    std::uint8_t* cells = nullptr;
+    // The segments as written, with their running maximum of X_{i+1}; only
+    // without usePieces.
+    AFCEvalSegment* segments = nullptr;
+    float* segmentEnds = nullptr;
+    // The block the arrays live in, and its size in pieces.
+    std::unique_ptr<AFCEvalPiece[]> block;
+    std::size_t blockSize = 0;
 };
 
 class NIMBREL_EXPORT AFCCtl : public ReferenceTarget {
@@ -341,11 +344,10 @@ private:
         if (x > e.lastX) return e.lastY;
         if (!e.oneStep) return EvaluateManySteps(e, x);
         // firstX <= x <= lastX here: only the upper clamp is needed.
-        const AFCEvalCell& cell = e.cells[CellIndex(e, x)];
-        // The common case: one branch-free step. Unsigned, as indices need no
-        // sign extension.
-        const unsigned i = cell.first + unsigned(cell.split < x);
-        return PieceValue(e.pieces[i], x);
+        // The common case: one branch-free step from the cell's first piece.
+        const AFCEvalPiece* p = e.pieces + e.cells[CellIndex(e, x)];
+        p += unsigned(p->end < x);
+        return PieceValue(*p, x);
     }
     static std::size_t CellIndex(const AFCEvalTable& e, float x) {
         float f = (x - e.firstX) * e.cellScale;

@@ -9,9 +9,10 @@
 //     x (the ends are a running maximum), found by a binary search of lane
 //     permutes; the coefficients are permuted out too, so nothing is gathered.
 //   - AVX-512, a larger curve on the common one-step path: sixteen x at once,
-//     the grid cell and then the piece read as one row each per x (eight and
-//     32 bytes) and transposed into lanes. This processor family's gathers
-//     fetch one element at a time and cost more than the row reads.
+//     each x's cell byte and its step taken lane by lane, then the piece read
+//     as one 32-byte row per x and transposed into lanes. This processor
+//     family's gathers fetch one element at a time and cost more than the
+//     row reads.
 //   - AVX2, the same path eight x at once with gathers.
 #include <cmath>
 #include <cstring>
@@ -36,7 +37,7 @@ void FillPieceLanes(const AFCEvalTable& e, PieceLanes& lanes) {
     const int pieces = 2 * e.numSegments;
     for (int i = 0; i < kRegisterPieces; ++i) {
         const bool used = i < pieces;
-        lanes.ends[i] = used ? e.pieceEnds[i] : INFINITY;
+        lanes.ends[i] = used ? e.pieces[i].end : INFINITY;
         lanes.base[i] = used ? e.pieces[i].base : 0.0f;
         lanes.c[0][i] = used ? e.pieces[i].c0 : 0.0f;
         lanes.c[1][i] = used ? e.pieces[i].c1 : 0.0f;
@@ -99,65 +100,65 @@ struct SixteenFinish {
     return k;
 }
 
-// The split and first piece of sixteen cells, as two columns. Each cell is
-// one eight-byte read (this processor's gathers are slower than the loads).
-struct CellColumns {
-    __m512 split;
-    __m512i first;
-    [[gnu::target("avx512f")]] static __m128i Two(const AFCEvalCell* cells, int a, int b) {
-        long long second;
-        std::memcpy(&second, &cells[b], sizeof second);
-        return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&cells[a])), second, 1);
-    }
-    [[gnu::target("avx512f")]] static __m512i Eight(const AFCEvalCell* cells, const int* at) {
-        __m512i v = _mm512_castsi128_si512(Two(cells, at[0], at[1]));
-        v = _mm512_inserti32x4(v, Two(cells, at[2], at[3]), 1);
-        v = _mm512_inserti32x4(v, Two(cells, at[4], at[5]), 2);
-        return _mm512_inserti32x4(v, Two(cells, at[6], at[7]), 3);
-    }
-    [[gnu::target("avx512f")]] CellColumns(const AFCEvalCell* cells, __m512i index) {
-        alignas(64) int at[16];
-        _mm512_store_si512(at, index);
-        const __m512i lo = Eight(cells, at), hi = Eight(cells, at + 8);
-        split = _mm512_castsi512_ps(_mm512_permutex2var_epi32(
-            lo, _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0), hi));
-        first = _mm512_permutex2var_epi32(
-            lo, _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1), hi);
-    }
-};
-
-// The first five floats of sixteen pieces (base, c0 .. c3), one column per
-// float. Each piece's row is one 32-byte read and the rows are transposed:
-// fewer loads than gathering the five columns, which this processor's gathers
-// take an element at a time.
+// The pieces of sixteen x, one column per float. x's piece is its cell's
+// first piece or the one after (the one step), so both rows are read, as
+// one pair per x (64 bytes side by side), transposed, and the lanes pick
+// theirs: the reads need not wait for the step, and this processor family's
+// gathers, which fetch one element at a time, cost more than the rows.
 struct PieceColumns {
     __m512 column[5];
-    // Rows a and b side by side; a group of eight pairs rows j and j + 4, so
-    // that the 128-bit lanes come out of the transpose in order.
-    [[gnu::target("avx512f")]] static __m512 Pair(const AFCEvalPiece* pieces, int a, int b) {
-        const __m256d lo = _mm256_castps_pd(_mm256_load_ps(&pieces[a].base));
-        const __m256d hi = _mm256_castps_pd(_mm256_load_ps(&pieces[b].base));
+    // Rows i and i + 1 side by side.
+    [[gnu::target("avx512f"), gnu::always_inline]] static inline __m512 Pair(const AFCEvalPiece* pieces,
+                                                                             unsigned i) {
+        const __m256d lo = _mm256_castps_pd(_mm256_load_ps(&pieces[i].base));
+        const __m256d hi = _mm256_castps_pd(_mm256_load_ps(&pieces[i + 1].base));
         return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1));
     }
-    [[gnu::target("avx512f")]] PieceColumns(const AFCEvalPiece* pieces, __m512i index) {
-        alignas(64) int at[16];
-        _mm512_store_si512(at, index);
-        __m512 s[2][4];
-        for (int g = 0; g < 2; ++g) {
-            const int r = 8 * g;
-            const __m512 z0 = Pair(pieces, at[r], at[r + 4]), z1 = Pair(pieces, at[r + 1], at[r + 5]),
-                         z2 = Pair(pieces, at[r + 2], at[r + 6]), z3 = Pair(pieces, at[r + 3], at[r + 7]);
-            const __m512 t0 = _mm512_unpacklo_ps(z0, z1), t1 = _mm512_unpackhi_ps(z0, z1);
-            const __m512 t2 = _mm512_unpacklo_ps(z2, z3), t3 = _mm512_unpackhi_ps(z2, z3);
-            // Per 128-bit lane, four rows of float 0 (and 4), 1, 2 and 3.
-            s[g][0] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-            s[g][1] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-            s[g][2] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-            s[g][3] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-        }
-        for (int f = 0; f < 4; ++f)
-            column[f] = _mm512_shuffle_f32x4(s[0][f], s[1][f], _MM_SHUFFLE(2, 0, 2, 0));
-        column[4] = _mm512_shuffle_f32x4(s[0][0], s[1][0], _MM_SHUFFLE(3, 1, 3, 1));
+    // Four x's pairs (rows i and i + 1 each) transposed: per 128-bit lane,
+    // float f of the four first rows, float f + 4 of them, float f of the
+    // next rows, float f + 4 of them, in s[f].
+    struct Group {
+        __m512 s[4];
+    };
+    [[gnu::target("avx512f"), gnu::always_inline]] static inline Group Transpose(const AFCEvalTable& e,
+                                                                                 const int* cell) {
+        const __m512 z0 = Pair(e.pieces, e.cells[cell[0]]), z1 = Pair(e.pieces, e.cells[cell[1]]),
+                     z2 = Pair(e.pieces, e.cells[cell[2]]), z3 = Pair(e.pieces, e.cells[cell[3]]);
+        const __m512 t0 = _mm512_unpacklo_ps(z0, z1), t1 = _mm512_unpackhi_ps(z0, z1);
+        const __m512 t2 = _mm512_unpacklo_ps(z2, z3), t3 = _mm512_unpackhi_ps(z2, z3);
+        return {{_mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                 _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                 _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
+                 _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))}};
+    }
+    // One float of the first rows (128-bit lane `first` of the groups' s[f])
+    // and of the next rows (lane `next`), for all sixteen x in order.
+    template <int f, int first, int next>
+    [[gnu::target("avx512f"), gnu::always_inline]] static inline void
+    Columns(const Group& g0, const Group& g1, const Group& g2, const Group& g3, __m512& a, __m512& b) {
+        const __m512 t01 = _mm512_shuffle_f32x4(g0.s[f], g1.s[f], _MM_SHUFFLE(next, first, next, first));
+        const __m512 t23 = _mm512_shuffle_f32x4(g2.s[f], g3.s[f], _MM_SHUFFLE(next, first, next, first));
+        a = _mm512_shuffle_f32x4(t01, t23, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm512_shuffle_f32x4(t01, t23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    [[gnu::target("avx512f")]] PieceColumns(const AFCEvalTable& e, const int* cell, __m512 x) {
+        const Group g0 = Transpose(e, cell), g1 = Transpose(e, cell + 4), g2 = Transpose(e, cell + 8),
+                    g3 = Transpose(e, cell + 12);
+        // Floats 0 .. 3 (base, c0, c1, c2), then 4 and 5 (c3, end).
+        __m512 a0, b0, a1, b1, a2, b2, a3, b3, a4, b4, a5, b5;
+        Columns<1, 1, 3>(g0, g1, g2, g3, a5, b5);
+        // The one step: the next piece where the first one ends below x.
+        const __mmask16 step = _mm512_cmp_ps_mask(a5, x, _CMP_LT_OQ);
+        Columns<0, 0, 2>(g0, g1, g2, g3, a0, b0);
+        Columns<1, 0, 2>(g0, g1, g2, g3, a1, b1);
+        Columns<2, 0, 2>(g0, g1, g2, g3, a2, b2);
+        Columns<3, 0, 2>(g0, g1, g2, g3, a3, b3);
+        Columns<0, 1, 3>(g0, g1, g2, g3, a4, b4);
+        column[0] = _mm512_mask_blend_ps(step, a0, b0);
+        column[1] = _mm512_mask_blend_ps(step, a1, b1);
+        column[2] = _mm512_mask_blend_ps(step, a2, b2);
+        column[3] = _mm512_mask_blend_ps(step, a3, b3);
+        column[4] = _mm512_mask_blend_ps(step, a4, b4);
     }
 };
 
@@ -174,12 +175,9 @@ struct PieceColumns {
         __m512 f = _mm512_mul_ps(_mm512_sub_ps(vx, finish.firstX), scale);
         f = _mm512_min_ps(f, lastCell);
         f = _mm512_max_ps(f, zero);
-        const __m512i c = _mm512_cvttps_epi32(f);
-        // The cell's split and first piece, then the piece's floats, two at a time.
-        const CellColumns cell(e.cells, c);
-        const __m512i i = _mm512_mask_add_epi32(cell.first, _mm512_cmp_ps_mask(cell.split, vx, _CMP_LT_OQ),
-                                                cell.first, _mm512_set1_epi32(1));
-        const PieceColumns p(e.pieces, i);
+        alignas(64) int cell[16];
+        _mm512_store_si512(cell, _mm512_cvttps_epi32(f));
+        const PieceColumns p(e, cell, vx);
         _mm512_storeu_ps(out + k,
                          finish(vx, p.column[0], p.column[1], p.column[2], p.column[3], p.column[4]));
     }
@@ -193,8 +191,8 @@ struct PieceColumns {
     const __m256 firstY = _mm256_set1_ps(e.firstY), lastY = _mm256_set1_ps(e.lastY);
     const __m256 scale = _mm256_set1_ps(e.cellScale), lastCell = _mm256_set1_ps(e.lastCell);
     const __m256 vlo = _mm256_set1_ps(lo), vhi = _mm256_set1_ps(hi), zero = _mm256_setzero_ps();
-    const float* split = &e.cells[0].split;
-    const int* cellFirst = reinterpret_cast<const int*>(&e.cells[0].first);
+    // Four bytes from each cell (the table pads the last), the first kept.
+    const int* cellBytes = reinterpret_cast<const int*>(e.cells);
     const float* piece = &e.pieces[0].base;
     int k = 0;
     for (; k + 8 <= n; k += 8) {
@@ -205,11 +203,11 @@ struct PieceColumns {
         f = _mm256_min_ps(f, lastCell); // f < lastCell ? f : lastCell
         f = _mm256_max_ps(f, zero);
         const __m256i c = _mm256_cvttps_epi32(f);
-        const __m256i at2 = _mm256_slli_epi32(c, 1); // two words per cell
-        const __m256i first = _mm256_i32gather_epi32(cellFirst, at2, 4);
+        const __m256i first =
+            _mm256_and_si256(_mm256_i32gather_epi32(cellBytes, c, 1), _mm256_set1_epi32(0xFF));
+        const __m256 end = _mm256_i32gather_ps(piece + 5, _mm256_slli_epi32(first, 3), 4);
         // A true compare is -1: subtracting it takes the one step.
-        const __m256i i = _mm256_sub_epi32(
-            first, _mm256_castps_si256(_mm256_cmp_ps(_mm256_i32gather_ps(split, at2, 4), vx, _CMP_LT_OQ)));
+        const __m256i i = _mm256_sub_epi32(first, _mm256_castps_si256(_mm256_cmp_ps(end, vx, _CMP_LT_OQ)));
         const __m256i at = _mm256_slli_epi32(i, 3); // eight floats per piece
         const __m256 base = _mm256_i32gather_ps(piece, at, 4);
         const __m256 c0 = _mm256_i32gather_ps(piece + 1, at, 4);

@@ -194,6 +194,30 @@ inline float ToFloat(double v, bool& ok) {
 }
 } // namespace
 
+namespace {
+// Fills cells[0 .. count) (when given) for the piece ends `ends`; answers the
+// most steps any x takes from its cell's first piece. cells[c]: the first
+// piece whose end falls in cell c or later, a lower bound for every x of the
+// cell; the next cell's first entry is an upper bound, so their difference
+// bounds the steps.
+int FillGrid(const float* ends, int lastPiece, float firstX, float scale, float lastCell, int count,
+             std::uint8_t* cells) {
+    int i = 0, prev = 0, steps = 0;
+    for (int c = 0; c < count; ++c) {
+        while (i < lastPiece && CellOf(ends[i], firstX, scale, lastCell) < c) ++i;
+        if (cells) cells[c] = std::uint8_t(i);
+        steps = std::max(steps, i - prev);
+        prev = i;
+    }
+    return std::max(steps, lastPiece - prev);
+}
+
+// Whole pieces (32 bytes) that `bytes` take.
+std::size_t PiecesFor(std::size_t bytes) {
+    return (bytes + sizeof(AFCEvalPiece) - 1) / sizeof(AFCEvalPiece);
+}
+} // namespace
+
 void AFCCtl::PrepareEvaluation() {
     AFCEvalTable& e = eval_;
     const int n = numKnots;
@@ -206,12 +230,17 @@ void AFCCtl::PrepareEvaluation() {
     e.lastY = knots[n - 1]->y;
     e.numSegments = n - 1;
 
+    // Built here first, then copied into a block sized to the curve.
+    AFCEvalPiece pieces[AFCEvalTable::kMaxPieces];
+    AFCEvalSegment segments[AFC_MAX_KNOTS - 1];
+    float segmentEnds[AFC_MAX_KNOTS - 1];
+    float ends[AFCEvalTable::kMaxPieces];
     bool finite = std::isfinite(e.firstX) && std::isfinite(e.lastX);
     float reach = -inf, pieceReach = -inf;
     for (int i = 0; i <= lastSegment; ++i) {
         AFCKnot* a = knots[i];
         AFCKnot* b = knots[i + 1];
-        AFCEvalSegment& s = e.segments[i];
+        AFCEvalSegment& s = segments[i];
         s.x0 = a->x;
         s.width = b->x - a->x;
         // Only x == X_0 can select an empty first segment: u = 0 gives Y_0.
@@ -223,7 +252,7 @@ void AFCCtl::PrepareEvaluation() {
         // With X out of order (animation can do that) the first X_{i+1} >= x
         // is still the first running maximum >= x.
         reach = std::max(reach, b->x);
-        e.segmentEnds[i] = reach;
+        segmentEnds[i] = reach;
 
         // The cubic in u as a power series, in double: Y_i + p1 u + p2 u^2 + p3 u^3.
         const double w = double(b->x) - double(a->x);
@@ -232,26 +261,34 @@ void AFCCtl::PrepareEvaluation() {
                      p3 = double(s.y1) - s.y0 + 3.0 * (double(s.out) - s.in);
         const double inv = w > 0.0 ? 1.0 / w : 0.0;
         // Left half around X_i (u = d/w), right half around X_{i+1} (u = 1 + d/w).
-        AFCEvalPiece& left = e.pieces[2 * i];
-        AFCEvalPiece& right = e.pieces[2 * i + 1];
-        left = {a->x, s.y0, ToFloat(p1 * inv, finite), ToFloat(p2 * inv * inv, finite),
-                ToFloat(p3 * inv * inv * inv, finite)};
-        right = {b->x, s.y1, ToFloat((p1 + 2.0 * p2 + 3.0 * p3) * inv, finite),
-                 ToFloat((p2 + 3.0 * p3) * inv * inv, finite), ToFloat(p3 * inv * inv * inv, finite)};
-        finite = finite && std::isfinite(a->x) && std::isfinite(b->x) && std::isfinite(s.y0) &&
-                 std::isfinite(s.y1);
         const float middle = float((double(a->x) + double(b->x)) * 0.5);
         pieceReach = std::max(pieceReach, middle);
-        e.pieceEnds[2 * i] = pieceReach;
+        ends[2 * i] = pieceReach;
+        pieces[2 * i] = {a->x,
+                         s.y0,
+                         ToFloat(p1 * inv, finite),
+                         ToFloat(p2 * inv * inv, finite),
+                         ToFloat(p3 * inv * inv * inv, finite),
+                         pieceReach};
         pieceReach = std::max(pieceReach, b->x);
-        e.pieceEnds[2 * i + 1] = pieceReach;
+        ends[2 * i + 1] = pieceReach;
+        pieces[2 * i + 1] = {b->x,
+                             s.y1,
+                             ToFloat((p1 + 2.0 * p2 + 3.0 * p3) * inv, finite),
+                             ToFloat((p2 + 3.0 * p3) * inv * inv, finite),
+                             ToFloat(p3 * inv * inv * inv, finite),
+                             pieceReach};
+        finite = finite && std::isfinite(a->x) && std::isfinite(b->x) && std::isfinite(s.y0) &&
+                 std::isfinite(s.y1);
     }
     // The last segment takes whatever is left, as the textbook search does.
-    e.segmentEnds[lastSegment] = inf;
+    segmentEnds[lastSegment] = inf;
     const int lastPiece = 2 * lastSegment + 1;
-    e.pieceEnds[lastPiece] = inf;
+    ends[lastPiece] = pieces[lastPiece].end = inf;
     e.usePieces = finite;
 
+    // The coarsest grid, from four cells a piece on, that leaves one step
+    // (the finest allowed when none does).
     const float span = e.lastX - e.firstX;
     int cells = 16;
     while (cells < 8 * (n - 1) && cells < AFCEvalTable::kMaxCells) cells *= 2;
@@ -259,28 +296,46 @@ void AFCCtl::PrepareEvaluation() {
         const float scale = float(cells) / span;
         e.cellScale = span > 0.0f && std::isfinite(scale) ? scale : 0.0f;
         e.lastCell = float(cells - 1);
-        // cells[c].first: first piece whose end falls in cell c or later, a
-        // lower bound for every x of the cell; the next cell's first entry is
-        // an upper bound, so their difference bounds the steps.
-        int i = 0, prev = 0, steps = 0;
-        for (int c = 0; c < cells; ++c) {
-            while (i < lastPiece && CellOf(e.pieceEnds[i], e.firstX, e.cellScale, e.lastCell) < c) ++i;
-            e.cells[c] = {e.pieceEnds[i], std::uint32_t(i)};
-            steps = std::max(steps, i - prev);
-            prev = i;
-        }
-        e.steps = std::max(steps, lastPiece - prev);
+        e.steps = FillGrid(ends, lastPiece, e.firstX, e.cellScale, e.lastCell, cells, nullptr);
         if (e.steps <= 1 || cells >= AFCEvalTable::kMaxCells) break;
         cells *= 2;
     }
     e.oneStep = e.usePieces && e.steps <= 1;
+
+    // One block: the pieces, the cells (and three bytes a four-byte read of
+    // the last one may touch), the segments where the pieces are not used.
+    const std::size_t numPieces = std::size_t(lastPiece + 1), numSegments = std::size_t(n - 1);
+    const std::size_t cellPieces = PiecesFor(std::size_t(cells) + 3);
+    const std::size_t segmentPieces =
+        finite ? 0 : PiecesFor(numSegments * (sizeof(AFCEvalSegment) + sizeof(float)));
+    const std::size_t size = numPieces + cellPieces + segmentPieces;
+    // A new block when this one is too small, or much larger than needed.
+    if (size > e.blockSize || 2 * size < e.blockSize) {
+        e.block.reset(new AFCEvalPiece[size]);
+        e.blockSize = size;
+    }
+    AFCEvalPiece* block = e.block.get();
+    e.pieces = block;
+    std::copy(pieces, pieces + numPieces, e.pieces);
+    e.cells = reinterpret_cast<std::uint8_t*>(block + numPieces);
+    FillGrid(ends, lastPiece, e.firstX, e.cellScale, e.lastCell, cells, e.cells);
+    std::fill(e.cells + cells, e.cells + cells + 3, std::uint8_t(0));
+    if (finite) {
+        e.segments = nullptr;
+        e.segmentEnds = nullptr;
+    } else {
+        e.segments = reinterpret_cast<AFCEvalSegment*>(block + numPieces + cellPieces);
+        e.segmentEnds = reinterpret_cast<float*>(e.segments + numSegments);
+        std::copy(segments, segments + numSegments, e.segments);
+        std::copy(segmentEnds, segmentEnds + numSegments, e.segmentEnds);
+    }
     evalReady_ = true;
 }
 
 float AFCCtl::EvaluateManySteps(const AFCEvalTable& e, float x) {
     if (!e.usePieces) return EvaluateSegments(e, x);
-    unsigned i = e.cells[CellIndex(e, x)].first;
-    for (int k = 0; k < e.steps; ++k) i += unsigned(e.pieceEnds[i] < x);
+    unsigned i = e.cells[CellIndex(e, x)];
+    for (int k = 0; k < e.steps; ++k) i += unsigned(e.pieces[i].end < x);
     return PieceValue(e.pieces[i], x);
 }
 

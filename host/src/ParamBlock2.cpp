@@ -1,13 +1,11 @@
 // Parameter blocks addressed by id, their descriptions, and the converter of
 // old classic blocks.
 #include <algorithm>
+#include <cstring>
 #include "platform/Resources.h"
 #include "ParamBlockImpl.h"
 
 namespace {
-std::array<float, 3> Triple(float a, float b, float c) {
-    return {a, b, c};
-}
 bool FloatTriple(int t) {
     return t == TYPE_POINT3 || t == TYPE_RGBA;
 }
@@ -35,15 +33,19 @@ constexpr USHORT kHeaderChunk =
 constexpr USHORT kParamChunk = 0x0002;
 constexpr std::uint32_t kMaxParams = 4096;
 
-ParamSlot SlotFor(const ParamDef& d) {
-    ParamSlot s;
-    s.type = ParamType(d.type);
-    s.animatable = (d.flags & P_ANIMATABLE) != 0;
-    s.id = d.id;
-    s.ival = int(d.def.x);
-    s.v = {d.def.x, d.def.y, d.def.z};
-    return s;
+int Dimension(int type) {
+    return FloatTriple(type) ? 3 : 1;
 }
+bool IsFloat(int t) {
+    return t == TYPE_FLOAT;
+}
+bool IsInteger(int t) {
+    return t == TYPE_INT || t == TYPE_BOOL;
+}
+bool IsKeyable(const ParamDef& d) {
+    return (d.flags & P_ANIMATABLE) != 0 && !IsInteger(d.type);
+}
+const std::vector<ParamKey> kNoKeys;
 } // namespace
 
 ClassDesc* GetParamBlock2Desc() {
@@ -107,7 +109,115 @@ Color IParamBlock2::GetColor(ParamID id, TimeValue t) {
 }
 
 ParamBlock2Impl::ParamBlock2Impl(ParamBlockDesc2* d, ReferenceMaker* o) : desc(d), owner(o) {
-    for (const ParamDef& p : d->paramdefs) slots.push_back(SlotFor(p));
+    Reset();
+}
+
+ParamBlock2Impl::~ParamBlock2Impl() {
+    Release();
+}
+
+void ParamBlock2Impl::Release() {
+    if (spilled_) delete spill_;
+    spilled_ = false;
+}
+
+void ParamBlock2Impl::Spill() {
+    if (spilled_) return;
+    auto* spill = new Spilled{std::make_unique<float[]>(size_t(floats_) + 1), nullptr};
+    std::memcpy(spill->values.get(), local_, size_t(floats_) * sizeof(float));
+    spill_ = spill;
+    spilled_ = true;
+}
+
+void ParamBlock2Impl::Reset() {
+    Release();
+    floats_ = std::int16_t(Offset(NumParams()));
+    if (floats_ > kLocal) Spill();
+    for (int i = 0; i < NumParams(); ++i) {
+        const ParamDef& d = desc->paramdefs[size_t(i)];
+        float* v = Values() + Offset(i);
+        if (IsInteger(d.type)) {
+            const int value = int(d.def.x);
+            std::memcpy(v, &value, sizeof value);
+        } else {
+            v[0] = d.def.x;
+            if (FloatTriple(d.type)) v[1] = d.def.y, v[2] = d.def.z;
+        }
+    }
+}
+
+const ParamDef* ParamBlock2Impl::Def(int index) const {
+    return desc && index >= 0 && index < desc->Count() ? &desc->paramdefs[size_t(index)] : nullptr;
+}
+
+int ParamBlock2Impl::IndexOf(ParamID id, bool (*accepts)(int type)) const {
+    const int i = desc ? desc->IDtoIndex(id) : -1;
+    return i >= 0 && accepts(desc->paramdefs[size_t(i)].type) ? i : -1;
+}
+
+int ParamBlock2Impl::Offset(int index) const {
+    int at = 0;
+    for (int i = 0; i < index; ++i) at += Dimension(desc->paramdefs[size_t(i)].type);
+    return at;
+}
+
+std::array<float, 3> ParamBlock2Impl::Triple(int index) const {
+    const float* v = Values() + Offset(index);
+    if (FloatTriple(desc->paramdefs[size_t(index)].type)) return {v[0], v[1], v[2]};
+    return {v[0], 0.0f, 0.0f};
+}
+
+void ParamBlock2Impl::SetTriple(int index, const std::array<float, 3>& value) {
+    float* v = Values() + Offset(index);
+    v[0] = value[0];
+    if (FloatTriple(desc->paramdefs[size_t(index)].type)) v[1] = value[1], v[2] = value[2];
+}
+
+const std::vector<ParamKey>& ParamBlock2Impl::KeysOf(int index) const {
+    return HasKeys() ? spill_->keys[index] : kNoKeys;
+}
+
+std::vector<ParamKey>& ParamBlock2Impl::MakeKeys(int index) {
+    Spill();
+    if (!spill_->keys) spill_->keys = std::make_unique<std::vector<ParamKey>[]>(size_t(NumParams()));
+    return spill_->keys[index];
+}
+
+void ParamBlock2Impl::CopyFrom(const ParamBlock2Impl& from) {
+    desc = from.desc;
+    Reset();
+    std::memcpy(Values(), from.Values(), size_t(floats_) * sizeof(float));
+    if (from.HasKeys())
+        for (int i = 0; i < NumParams(); ++i) MakeKeys(i) = from.KeysOf(i);
+}
+
+ParamSlot ParamBlock2Impl::SlotAt(int index) const {
+    const ParamDef& d = desc->paramdefs[size_t(index)];
+    ParamSlot s;
+    s.type = ParamType(d.type);
+    s.animatable = (d.flags & P_ANIMATABLE) != 0;
+    s.id = d.id;
+    s.ival = int(d.def.x);
+    if (IsInteger(d.type)) {
+        std::memcpy(&s.ival, Values() + Offset(index), sizeof s.ival);
+        s.v = {d.def.x, d.def.y, d.def.z};
+    } else {
+        s.v = Triple(index);
+    }
+    s.keys = KeysOf(index);
+    return s;
+}
+
+void ParamBlock2Impl::StoreSlot(int index, const ParamSlot& s) {
+    const ParamDef& d = desc->paramdefs[size_t(index)];
+    if (IsInteger(d.type))
+        std::memcpy(Values() + Offset(index), &s.ival, sizeof s.ival);
+    else
+        SetTriple(index, s.v);
+    if (IsKeyable(d) && !s.keys.empty())
+        MakeKeys(index) = s.keys;
+    else if (HasKeys())
+        spill_->keys[index].clear();
 }
 
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* pdesc, ReferenceMaker* owner) {
@@ -119,23 +229,16 @@ ReferenceMaker* ParamBlock2Impl::GetOwner() {
     return NumDependents() > 0 ? GetDependent(0) : nullptr;
 }
 
-ParamSlot* ParamBlock2Impl::Slot(ParamID id) {
-    for (ParamSlot& s : slots)
-        if (s.id == id) return &s;
-    return nullptr;
-}
-
 ParamID ParamBlock2Impl::IndextoID(int index) {
-    return index >= 0 && index < NumParams() ? ParamID(slots[size_t(index)].id) : ParamID(-1);
+    const ParamDef* d = Def(index);
+    return d ? d->id : ParamID(-1);
 }
 int ParamBlock2Impl::IDtoIndex(ParamID id) {
-    for (int i = 0; i < NumParams(); ++i)
-        if (slots[size_t(i)].id == id) return i;
-    return -1;
+    return desc ? desc->IDtoIndex(id) : -1;
 }
 ParamType2 ParamBlock2Impl::GetParameterType(ParamID id) {
-    ParamSlot* s = Slot(id);
-    return s ? s->type : -1;
+    const ParamDef* d = Def(IDtoIndex(id));
+    return d ? d->type : -1;
 }
 
 // Host-given name request first (the owner may know a better name), then
@@ -154,8 +257,7 @@ CStr ParamBlock2Impl::SubAnimName(int i) {
 
 RefTargetHandle ParamBlock2Impl::Clone(RemapDir&) {
     auto* copy = new ParamBlock2Impl();
-    copy->desc = desc;
-    copy->slots = slots;
+    copy->CopyFrom(*this);
     return copy;
 }
 
@@ -166,42 +268,52 @@ BOOL ParamBlock2Impl::Changed(ParamID id) {
 }
 
 BOOL ParamBlock2Impl::SetValue(ParamID id, TimeValue t, float v, int) {
-    ParamSlot* s = Slot(id);
-    if (!s || s->type != TYPE_FLOAT) return FALSE;
-    s->Set(t, Triple(v, 0.0f, 0.0f));
+    const int i = IndexOf(id, IsFloat);
+    if (i < 0) return FALSE;
+    std::array<float, 3> value = Triple(i);
+    const bool keyable = IsKeyable(*Def(i));
+    std::vector<ParamKey> none;
+    SetValueAt(value, keyable && (HasKeys() || SettingMakesKeys()) ? MakeKeys(i) : none, keyable, t,
+               {v, 0.0f, 0.0f});
+    SetTriple(i, value);
     return Changed(id);
 }
 BOOL ParamBlock2Impl::SetValue(ParamID id, TimeValue, int v, int) {
-    ParamSlot* s = Slot(id);
-    if (!s || !s->IsInteger()) return FALSE;
-    s->ival = v;
+    const int i = IndexOf(id, IsInteger);
+    if (i < 0) return FALSE;
+    std::memcpy(Values() + Offset(i), &v, sizeof v);
     return Changed(id);
 }
 BOOL ParamBlock2Impl::SetValue(ParamID id, TimeValue t, const Point3& v, int) {
-    ParamSlot* s = Slot(id);
-    if (!s || !FloatTriple(s->type)) return FALSE;
-    s->Set(t, Triple(v.x, v.y, v.z));
+    const int i = IndexOf(id, FloatTriple);
+    if (i < 0) return FALSE;
+    std::array<float, 3> value = Triple(i);
+    const bool keyable = IsKeyable(*Def(i));
+    std::vector<ParamKey> none;
+    SetValueAt(value, keyable && (HasKeys() || SettingMakesKeys()) ? MakeKeys(i) : none, keyable, t,
+               {v.x, v.y, v.z});
+    SetTriple(i, value);
     return Changed(id);
 }
 BOOL ParamBlock2Impl::SetValue(ParamID id, TimeValue t, const Color& v, int tabIndex) {
     return SetValue(id, t, Point3(v.r, v.g, v.b), tabIndex);
 }
 BOOL ParamBlock2Impl::GetValue(ParamID id, TimeValue t, float& v, Interval& ivalid, int) {
-    ParamSlot* s = Slot(id);
-    if (!s || s->type != TYPE_FLOAT) return FALSE;
-    v = s->Get(t, ivalid)[0];
+    const int i = IndexOf(id, IsFloat);
+    if (i < 0) return FALSE;
+    v = ValueAt(Triple(i), KeysOf(i), t, ivalid)[0];
     return TRUE;
 }
 BOOL ParamBlock2Impl::GetValue(ParamID id, TimeValue, int& v, Interval&, int) {
-    ParamSlot* s = Slot(id);
-    if (!s || !s->IsInteger()) return FALSE;
-    v = s->ival;
+    const int i = IndexOf(id, IsInteger);
+    if (i < 0) return FALSE;
+    std::memcpy(&v, Values() + Offset(i), sizeof v);
     return TRUE;
 }
 BOOL ParamBlock2Impl::GetValue(ParamID id, TimeValue t, Point3& v, Interval& ivalid, int) {
-    ParamSlot* s = Slot(id);
-    if (!s || !FloatTriple(s->type)) return FALSE;
-    auto r = s->Get(t, ivalid);
+    const int i = IndexOf(id, FloatTriple);
+    if (i < 0) return FALSE;
+    auto r = ValueAt(Triple(i), KeysOf(i), t, ivalid);
     v = Point3(r[0], r[1], r[2]);
     return TRUE;
 }
@@ -212,12 +324,14 @@ BOOL ParamBlock2Impl::GetValue(ParamID id, TimeValue t, Color& v, Interval& ival
     return TRUE;
 }
 BOOL ParamBlock2Impl::KeyFrameAtTime(ParamID id, TimeValue t, int) {
-    ParamSlot* s = Slot(id);
-    return s && s->KeyAt(t);
+    const int i = IDtoIndex(id);
+    if (i < 0) return FALSE;
+    const std::vector<ParamKey>& keys = KeysOf(i);
+    return std::any_of(keys.begin(), keys.end(), [t](const ParamKey& k) { return k.t == t; });
 }
 int ParamBlock2Impl::NumKeys(ParamID id) {
-    ParamSlot* s = Slot(id);
-    return s ? int(s->keys.size()) : 0;
+    const int i = IDtoIndex(id);
+    return i < 0 ? 0 : int(KeysOf(i).size());
 }
 
 IOResult ParamBlock2Impl::Save(ISave* isave) {
@@ -229,13 +343,13 @@ IOResult ParamBlock2Impl::Save(ISave* isave) {
                              cid.PartB(),
                              std::uint32_t(std::int32_t(desc->ID)),
                              std::uint32_t(desc->version),
-                             std::uint32_t(slots.size())};
+                             std::uint32_t(NumParams())};
     isave->BeginChunk(kHeaderChunk);
     isave->Write(head, sizeof head, &n);
     isave->EndChunk();
-    for (const ParamSlot& s : slots) {
+    for (int i = 0; i < NumParams(); ++i) {
         isave->BeginChunk(kParamChunk);
-        s.Save(isave);
+        SlotAt(i).Save(isave);
         isave->EndChunk();
     }
     return IO_OK;
@@ -270,14 +384,10 @@ IOResult ParamBlock2Impl::Load(ILoad* iload) {
     // The description decides the layout; saved values fill the parameters
     // whose id and type still match.
     desc = found;
-    slots.clear();
-    for (const ParamDef& d : desc->paramdefs) slots.push_back(SlotFor(d));
-    for (ParamSlot& saved : loaded) {
-        ParamSlot* s = Slot(ParamID(saved.id));
-        if (!s || s->type != saved.type) continue;
-        s->ival = saved.ival;
-        s->v = saved.v;
-        s->keys = s->Keyable() ? std::move(saved.keys) : std::vector<ParamKey>();
+    Reset();
+    for (const ParamSlot& saved : loaded) {
+        const int i = IDtoIndex(ParamID(saved.id));
+        if (i >= 0 && desc->paramdefs[size_t(i)].type == saved.type) StoreSlot(i, saved);
     }
     return IO_OK;
 }
@@ -298,12 +408,14 @@ void ParamBlock2PLCB::proc(ILoad*) {
     for (int i = 0; i < old->NumParams(); ++i) {
         const ParamSlot& from = old->slots[size_t(i)];
         int id = layout && i < layout->count ? int(layout->desc[i].id) : from.id;
-        for (ParamSlot& to : fresh->slots) {
+        for (int j = 0; j < fresh->NumParams(); ++j) {
+            const ParamDef& to = fresh->desc->paramdefs[size_t(j)];
             if (to.id != id || to.type != from.type) continue;
-            to.ival = from.ival;
-            to.v = from.v;
-            to.keys = to.Keyable() ? from.keys : std::vector<ParamKey>();
+            fresh->StoreSlot(j, from);
         }
     }
     targ->ReplaceReference(ref_num, fresh);
 }
+
+// A knot's or a gradient key's block takes one 96-byte allocation.
+static_assert(sizeof(ParamBlock2Impl) <= 88);

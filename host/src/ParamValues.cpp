@@ -13,6 +13,15 @@ bool SettingMakesKeys() {
 }
 
 std::array<float, 3> ParamSlot::Get(TimeValue t, Interval& valid) const {
+    return ValueAt(v, keys, t, valid);
+}
+
+void ParamSlot::Set(TimeValue t, const std::array<float, 3>& value) {
+    SetValueAt(v, keys, Keyable(), t, value);
+}
+
+std::array<float, 3> ValueAt(const std::array<float, 3>& v, const std::vector<ParamKey>& keys, TimeValue t,
+                             Interval& valid) {
     if (keys.empty()) return v;
     if (keys.size() == 1) return keys.front().v;
     const ParamKey& first = keys.front();
@@ -41,8 +50,9 @@ std::array<float, 3> ParamSlot::Get(TimeValue t, Interval& valid) const {
     return r;
 }
 
-void ParamSlot::Set(TimeValue t, const std::array<float, 3>& value) {
-    if (!Keyable()) {
+void SetValueAt(std::array<float, 3>& v, std::vector<ParamKey>& keys, bool keyable, TimeValue t,
+                const std::array<float, 3>& value) {
+    if (!keyable) {
         v = value;
         return;
     }
@@ -69,7 +79,7 @@ void ParamSlot::Set(TimeValue t, const std::array<float, 3>& value) {
     }
     // Animation off: the whole track moves by the difference at t.
     Interval ignored = FOREVER;
-    std::array<float, 3> now = Get(t, ignored);
+    std::array<float, 3> now = ValueAt(v, keys, t, ignored);
     for (ParamKey& k : keys)
         for (size_t i = 0; i < 3; ++i) k.v[i] += value[i] - now[i];
 }

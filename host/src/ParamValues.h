@@ -34,3 +34,10 @@ struct ParamSlot {
 
 // Whether setting now makes keys (animate mode on and not suspended).
 bool SettingMakesKeys();
+
+// The value rules on a value and its key list, wherever they are stored:
+// the value at t (narrowing `valid`), and setting at t.
+std::array<float, 3> ValueAt(const std::array<float, 3>& v, const std::vector<ParamKey>& keys, TimeValue t,
+                             Interval& valid);
+void SetValueAt(std::array<float, 3>& v, std::vector<ParamKey>& keys, bool keyable, TimeValue t,
+                const std::array<float, 3>& value);

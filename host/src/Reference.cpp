@@ -77,7 +77,7 @@ IOResult ReferenceMaker::Load(ILoad*) {
 }
 
 ReferenceMaker::~ReferenceMaker() {
-    std::vector<ReferenceTarget*> held = std::move(held_);
+    std::vector<ReferenceTarget*> held(held_.begin(), held_.end());
     held_.clear();
     for (ReferenceTarget* t : held) ReferenceSystem::EraseOne(t->dependents_, this);
     std::sort(held.begin(), held.end());
@@ -130,12 +130,12 @@ RefResult ReferenceMaker::DeleteAllRefsFromMe() {
 }
 
 ReferenceTarget::~ReferenceTarget() {
-    std::vector<ReferenceMaker*> deps = std::move(dependents_);
+    std::vector<ReferenceMaker*> deps(dependents_.begin(), dependents_.end());
     dependents_.clear();
     std::sort(deps.begin(), deps.end());
     deps.erase(std::unique(deps.begin(), deps.end()), deps.end());
     for (ReferenceMaker* m : deps) {
-        std::erase(m->held_, this);
+        m->held_.erase_all(this);
         for (int i = 0; i < m->NumRefs(); ++i)
             if (m->GetReference(i) == this) m->SetReference(i, nullptr);
     }
@@ -146,7 +146,7 @@ RefResult ReferenceTarget::NotifyDependents(Interval changeInt, PartID partID, R
     if (!hTarg) hTarg = this;
     // Dependents may come and go while they are told; each is told at most once
     // per call and only while it still depends on us.
-    std::vector<ReferenceMaker*> deps = dependents_;
+    std::vector<ReferenceMaker*> deps(dependents_.begin(), dependents_.end());
     std::vector<ReferenceMaker*> told;
     for (ReferenceMaker* m : deps) {
         if (std::find(dependents_.begin(), dependents_.end(), m) == dependents_.end()) continue;

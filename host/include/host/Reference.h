@@ -7,7 +7,7 @@
 // Ownership: a target is deleted (DeleteThis) when its last reference is
 // dropped through DeleteReference, ReplaceReference or DeleteAllRefsFromMe.
 // A target that was never referenced belongs to whoever created it.
-#include <vector>
+#include "host/PointerList.h"
 #include "host/Types.h"
 
 class Animatable;
@@ -122,12 +122,12 @@ public:
     RefResult DeleteAllRefsFromMe();
 
     // Targets this maker holds, as the host records them (one entry per reference).
-    const std::vector<ReferenceTarget*>& HeldTargets() const { return held_; }
+    const PointerList<ReferenceTarget*>& HeldTargets() const { return held_; }
 
 private:
     friend class ReferenceTarget;
     friend struct ReferenceSystem;
-    std::vector<ReferenceTarget*> held_;
+    PointerList<ReferenceTarget*> held_;
 };
 
 class RemapDir;
@@ -161,7 +161,7 @@ public:
 private:
     friend class ReferenceMaker;
     friend struct ReferenceSystem;
-    std::vector<ReferenceMaker*> dependents_;
+    PointerList<ReferenceMaker*> dependents_;
     bool deleting_ = false;
 };
 
