@@ -1,5 +1,5 @@
 # The commands of the README:
-#   make demo   set up, build and run the workbench (the library's main job)
+#   make demo   set up, build the workbench and run its demo (the library's main job)
 #   make test   set up, build and pass the test suite
 #   make panel  set up, build and open the demo's panel on the display, to try it by hand
 .PHONY: bootstrap build demo panel test asan-test tsan-test fuzz-smoke bench install clean
@@ -14,7 +14,12 @@ build: bootstrap
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 
-demo: build
+# The demo builds only the workbench and what it loads (the module, the demo
+# client, the platform stand-ins and the interactive backend); `make test`
+# builds the rest.
+demo: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target nimbrel-workbench
 	$(WORKBENCH) demo --out build/demo
 
 # The demo's panel with its live preview on the current display (only the
