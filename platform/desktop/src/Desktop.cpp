@@ -152,6 +152,7 @@ bool Desktop::Impl::Step(int timeoutMs) {
     MSG quitMessage;
     if (PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
     ElapseHoverWhenRested();
+    if (windows.KeepOnScreen()) changed = true;
     ConfineToClipRectangle();
     PresentWhenChanged();
     cursors.Show(GetCursor());

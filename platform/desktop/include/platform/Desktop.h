@@ -20,7 +20,10 @@ namespace nimbrel::platform {
 
 struct DesktopOptions {
     const char* title = "Nimbrel Workbench"; // the SDL window's title (what xdotool searches for)
-    int width = 1600;                        // the screen size the layer reports
+    // The screen size the layer reports; 0 for the display's usable area (a
+    // laptop's screen without its panels). The user may resize the window
+    // later: the layer's screen follows it.
+    int width = 1600;
     int height = 1000;
     // SDL's dummy video driver: nothing is shown, everything else runs (tests without a display).
     bool headless = false;
