@@ -64,6 +64,8 @@ public:
     bool KnotPoint(int curve, int knot, POINT& screen) const;
 
     HWND MainWindow() const { return mainWindow; }
+    // The emitter the panel shows (replaced by LoadScene).
+    ReferenceTarget* EmitterTarget() const { return emitterTarget; }
     HWND Panel() const { return panel; }
     HWND Preview() const { return preview; }
     PreviewRenderer& Renderer() { return *renderer; }

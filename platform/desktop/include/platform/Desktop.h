@@ -11,6 +11,7 @@
 #include "platform/Headless.h"
 #include "platform/WinTypes.h"
 
+#include <functional>
 #include <memory>
 
 // The library shows only Desktop; its workings stay inside it.
@@ -49,6 +50,11 @@ public:
     // window, Quit was called or the program posted its quit message
     // (PostQuitMessage).
     bool Step(int timeoutMs = 16);
+    // Runs `hook` at the start of every Step, the nested loops' of menus,
+    // modal dialogs, message boxes and file dialogs included: a driver inside
+    // the program (a random-input run) feeds its next input from there. An
+    // empty hook removes it.
+    void SetStepHook(std::function<void()> hook);
     // Steps until the last visible top-level window is gone or Quit; answers 0.
     int Run();
     void Quit();
