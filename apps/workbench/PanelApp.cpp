@@ -286,7 +286,7 @@ RECT InsideScreen(RECT r, SIZE screen) {
 }
 
 void PanelApp::PlaceNewWindows() {
-    if (!mainWindow || !preview) return;
+    if (!mainWindow || !IsWindow(preview)) return;
     for (auto it = placed.begin(); it != placed.end();) it = IsWindow(*it) ? std::next(it) : placed.erase(it);
     std::vector<HWND> windows;
     EnumWindows(
