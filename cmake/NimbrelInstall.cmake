@@ -1,6 +1,6 @@
 # cmake --install: libraries, public headers and a package config, so that a
-# client plug-in writes find_package(NimbrelControls 1.0 CONFIG REQUIRED); the
-# version file accepts any 1.x request.
+# client plug-in writes find_package(NimbrelControls 2 CONFIG REQUIRED); the
+# version file accepts any 2.x request.
 include(CMakePackageConfigHelpers)
 # The host and platform stand-ins are versioned with the module: a client
 # records all three sonames.

@@ -4,6 +4,8 @@
 #include <vector>
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
+#include "Gradient/GradEditorView.h"
+#include "Gradient/GradSwatchView.h"
 #include "Library.h"
 #include "platform/Window.h"
 #include "TestSupport.h"
@@ -339,7 +341,7 @@ TEST_F(GradCtlTest, AddKeyAtABarColumn) {
     Client c(new GradCtl(0.0f, 1.0f, kWhite, kBlack));
     GradCtl* g = c.grad;
     EXPECT_EQ(g->AddKey(50, kRed), -1); // no bar laid out yet
-    g->barRect = RECT{10, 3, 210, 40};
+    g->EditorView().SetBarArea(RECT{10, 3, 210, 40});
     EXPECT_EQ(g->AddKey(60, kRed), 1);
     g->Update(0);
     EXPECT_FLOAT_EQ(g->keys[1]->x, 0.25f);
@@ -618,10 +620,8 @@ TEST_F(GradCtlWindowTest, BoundWindowsAreRepaintedAndStaleHandlesIgnored) {
     HWND bar = Make();
     ValidateRect(swatch, nullptr);
     ValidateRect(bar, nullptr);
-    g->hPaint = swatch;
-    g->hDlg = dialog;
-    g->hBar = bar;
-    g->barRect = RECT{3, 3, 197, 37};
+    g->SwatchView().Adopt(swatch);
+    g->EditorView().Adopt(dialog, bar); // the bar's inner rectangle: 3, 3, 197, 37
 
     g->Update(0);
     EXPECT_TRUE(Invalid(swatch));
@@ -636,16 +636,16 @@ TEST_F(GradCtlWindowTest, BoundWindowsAreRepaintedAndStaleHandlesIgnored) {
     // Keyless mode closes the edit dialog and remembers where it was.
     g->SetMode(GRAD_KEYLESS);
     EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_EQ(g->hDlg, nullptr);
-    EXPECT_EQ(g->hBar, nullptr);
-    EXPECT_EQ(g->savedRect.right - g->savedRect.left, 200);
+    EXPECT_EQ(g->Editor()->Dialog(), nullptr);
+    EXPECT_EQ(g->Editor()->Bar(), nullptr);
+    EXPECT_EQ(g->Editor()->SavedRect().right - g->Editor()->SavedRect().left, 200);
 
     DestroyWindow(swatch);
     DestroyWindow(bar);
     g->Update(4800);
     g->SetMode(GRAD_LINEAR);
     g->Invalidate();
-    g->hPaint = nullptr;
+    g->Swatch()->Adopt(nullptr);
 }
 
 namespace {

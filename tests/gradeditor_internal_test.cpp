@@ -5,12 +5,15 @@
 // panel end up with. Screenshots of the editor go to the build folder.
 #include <gtest/gtest.h>
 #include "TestSupport.h"
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include "Gradient/GradCtl.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradEditorView.h"
+#include "Gradient/GradSwatchView.h"
 #include "host/Core.h"
 #include "host/CustomControls.h"
 #include "platform/Embedding.h"
@@ -27,6 +30,11 @@ using Client = testsupport::Holder<GradCtl>;
 using testsupport::ScreenshotPath;
 
 std::vector<UINT>* thePanelLog = nullptr;
+
+// A GDI colour as the 0xRRGGBB of a rendered image.
+unsigned Pixel(COLORREF c) {
+    return (unsigned(GetRValue(c)) << 16) | (unsigned(GetGValue(c)) << 8) | GetBValue(c);
+}
 
 LRESULT CALLBACK PanelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m >= 0x496 && m <= 0x498 && thePanelLog) thePanelLog->push_back(m);
@@ -82,9 +90,11 @@ protected:
         EXPECT_EQ(CountGdiObjects(), gdi_) << "GDI objects leaked";
     }
     GradCtl* grad() { return client_->target; }
+    // The edit dialog; null while closed or never opened.
+    HWND EditorDialog() { return grad()->Editor() ? grad()->Editor()->Dialog() : nullptr; }
     void Open() {
         grad()->BeginEdit(nullptr, nullptr, nullptr);
-        ASSERT_NE(grad()->hDlg, nullptr);
+        ASSERT_NE(EditorDialog(), nullptr);
         PaintPendingWindows();
     }
     // Two interior keys, at 0.3 and 0.6.
@@ -95,10 +105,10 @@ protected:
     }
     // A gradient position as a screen point over the bar (on its marker column).
     POINT At(float pos) {
-        const RECT& b = grad()->barRect;
+        const RECT b = grad()->Editor()->BarRect();
         POINT p{int(std::floor(pos * float(b.right - b.left) + float(b.left) + 0.5f)),
                 (b.top + b.bottom) / 2};
-        ClientToScreen(grad()->hBar, &p);
+        ClientToScreen(grad()->Editor()->Bar(), &p);
         return p;
     }
     POINT KeyPoint(int k) { return At(grad()->keys[k]->x); }
@@ -136,12 +146,12 @@ protected:
     }
     std::string Text(int id) {
         char text[128] = {};
-        GetDlgItemTextA(grad()->hDlg, id, text, sizeof text);
+        GetDlgItemTextA(EditorDialog(), id, text, sizeof text);
         return text;
     }
     Image BarShot(const char* name) {
         PaintPendingWindows();
-        const Image image = RenderWindow(grad()->hBar);
+        const Image image = RenderWindow(grad()->Editor()->Bar());
         if (name) {
             EXPECT_TRUE(WritePng(image, ScreenshotPath(name).c_str()));
         }
@@ -149,7 +159,7 @@ protected:
     }
     void EditorShot(const char* name) {
         PaintPendingWindows();
-        EXPECT_TRUE(WritePng(RenderWindow(grad()->hDlg), ScreenshotPath(name).c_str()));
+        EXPECT_TRUE(WritePng(RenderWindow(EditorDialog()), ScreenshotPath(name).c_str()));
     }
 
     HWND main_ = nullptr, panel_ = nullptr, swatch_ = nullptr;
@@ -161,7 +171,7 @@ protected:
 TEST_F(GradEditorTest, TheDialogLaysOutItsControlsAndKeepsItsPlace) {
     char title[] = "Particle Colour";
     grad()->BeginEdit(title, nullptr, nullptr);
-    HWND dialog = grad()->hDlg;
+    HWND dialog = EditorDialog();
     ASSERT_NE(dialog, nullptr);
     char shown[64] = {};
     GetWindowTextA(dialog, shown, sizeof shown);
@@ -174,16 +184,16 @@ TEST_F(GradEditorTest, TheDialogLaysOutItsControlsAndKeepsItsPlace) {
     ResizeWindowAsUser(dialog, 700, 200);
     RECT client, bar;
     GetClientRect(dialog, &client);
-    GetWindowRect(grad()->hBar, &bar);
+    GetWindowRect(grad()->Editor()->Bar(), &bar);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&bar), 2);
     EXPECT_EQ(bar.left, 5);
     EXPECT_EQ(bar.top, 25);
     EXPECT_EQ(bar.right - bar.left, client.right - 15);
     EXPECT_EQ(bar.bottom - bar.top, client.bottom - 50);
     RECT barClient;
-    GetClientRect(grad()->hBar, &barClient);
-    EXPECT_EQ(grad()->barRect.left, 3);
-    EXPECT_EQ(grad()->barRect.right, barClient.right - 3);
+    GetClientRect(grad()->Editor()->Bar(), &barClient);
+    EXPECT_EQ(grad()->Editor()->BarRect().left, 3);
+    EXPECT_EQ(grad()->Editor()->BarRect().right, barClient.right - 3);
     RECT list;
     GetWindowRect(GetDlgItem(dialog, IDC_GRAD_MODE), &list);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&list), 2);
@@ -196,10 +206,10 @@ TEST_F(GradEditorTest, TheDialogLaysOutItsControlsAndKeepsItsPlace) {
     // Closed with the close box and reopened: the same place and size.
     GetWindowRect(dialog, &frame);
     CloseWindowAsUser(dialog);
-    EXPECT_EQ(grad()->hDlg, nullptr);
+    EXPECT_EQ(EditorDialog(), nullptr);
     grad()->BeginEdit(nullptr, nullptr, nullptr);
     RECT again;
-    GetWindowRect(grad()->hDlg, &again);
+    GetWindowRect(EditorDialog(), &again);
     EXPECT_EQ(again.left, frame.left);
     EXPECT_EQ(again.right, frame.right);
     EXPECT_EQ(again.bottom, frame.bottom);
@@ -215,7 +225,7 @@ TEST_F(GradEditorTest, AClickOnAnEmptySpotAddsAKeyThatLeavesTheBarAsItWas) {
     EXPECT_TRUE(log_.empty()); // a click on the bar's empty part tells the panel nothing
     const Image after = BarShot("gradient_bar_after.png");
     // The bar's colours, above the key markers, are the same pixel for pixel.
-    const RECT& b = grad()->barRect;
+    const RECT b = grad()->Editor()->BarRect();
     int differing = 0;
     for (int y = b.top; y < b.bottom - 12; ++y)
         for (int x = b.left; x <= b.right; ++x) {
@@ -261,7 +271,7 @@ TEST_F(GradEditorTest, DraggingASelectedGroupMovesTheInteriorKeysAndTheEndsStay)
     ShiftClick(KeyPoint(2));
     ShiftClick(KeyPoint(0));
     ASSERT_EQ(Selected(), (std::vector<int>{0, 1, 2}));
-    const float width = float(grad()->barRect.right - grad()->barRect.left);
+    const float width = float(grad()->Editor()->BarRect().right - grad()->Editor()->BarRect().left);
     log_.clear();
     Drag(KeyPoint(1), Offset(KeyPoint(1), 40));
     const float moved = 40.0f / width;
@@ -325,9 +335,9 @@ TEST_F(GradEditorTest, MarkersShowSelectionAndAnimationKeys) {
     AnimateOff();
     const Image image = BarShot("gradient_bar_markers.png");
     RECT client;
-    GetClientRect(grad()->hBar, &client);
+    GetClientRect(grad()->Editor()->Bar(), &client);
     const int base = client.bottom - 1, y = base - 4;
-    const float w = float(grad()->barRect.right - grad()->barRect.left);
+    const float w = float(grad()->Editor()->BarRect().right - grad()->Editor()->BarRect().left);
     auto mx = [&](int k) { return int(grad()->keys[k]->x * w + 4.0f); };
     EXPECT_EQ(image.At(mx(1), y), 0x69FF69u);     // selected fill
     EXPECT_EQ(image.At(mx(1) + 4, y), 0x000000u); // right edge of a key without animation
@@ -387,7 +397,7 @@ TEST_F(GradEditorTest, TheBarMenuOnNoKey) {
 TEST_F(GradEditorTest, SpinnersShowOnlyInTcbAndChangeEverySelectedKey) {
     Shape();
     Open();
-    HWND dialog = grad()->hDlg;
+    HWND dialog = EditorDialog();
     HWND tension = GetDlgItem(dialog, kGradSpinners[0].spinner);
     EXPECT_FALSE(IsWindowVisible(tension));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kGradSpinners[4].label)));
@@ -408,13 +418,13 @@ TEST_F(GradEditorTest, SpinnersShowOnlyInTcbAndChangeEverySelectedKey) {
     EXPECT_EQ(log_, (std::vector<UINT>{0x496, 0x496, 0x496}));
     // The spinners show the first selected key; limits clamp.
     Click(KeyPoint(0));
-    EXPECT_EQ(grad()->spinners[0]->GetFVal(), 0.0f);
+    EXPECT_EQ(grad()->Editor()->Spinner(0)->GetFVal(), 0.0f);
     Click(KeyPoint(1));
-    EXPECT_NEAR(grad()->spinners[0]->GetFVal(), 0.15f, 1e-5f);
+    EXPECT_NEAR(grad()->Editor()->Spinner(0)->GetFVal(), 0.15f, 1e-5f);
     // Ease to stops at its upper limit, 1.
     GetWindowRect(GetDlgItem(dialog, kGradSpinners[3].spinner), &r);
     for (int i = 0; i < 25; ++i) Click(POINT{(r.left + r.right) / 2, r.top + 2});
-    EXPECT_EQ(grad()->spinners[3]->GetFVal(), 1.0f);
+    EXPECT_EQ(grad()->Editor()->Spinner(3)->GetFVal(), 1.0f);
     EXPECT_NEAR(grad()->keys[1]->easeTo, 1.0f, 1e-6f);
     EditorShot("gradient_editor_tcb.png");
     ChooseListItem(GetDlgItem(dialog, IDC_GRAD_MODE), 0);
@@ -434,7 +444,7 @@ TEST_F(GradEditorTest, ADoubleClickOnAKeyOpensThePicker) {
     ColorPicker* picker = TheGradPicker().picker;
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->GetColor(), RGB(0, 255, 0));
-    EXPECT_EQ(GetWindow(picker->GetHWnd(), GW_OWNER), grad()->hDlg);
+    EXPECT_EQ(GetWindow(picker->GetHWnd(), GW_OWNER), EditorDialog());
     // The user moves the picker off the bar.
     RECT frame;
     GetWindowRect(picker->GetHWnd(), &frame);
@@ -448,6 +458,116 @@ TEST_F(GradEditorTest, ADoubleClickOnAKeyOpensThePicker) {
     EXPECT_EQ(grad()->keys[2]->color, Color(0.0f, 1.0f, 0.0f));
 }
 
+// The cursor is confined to the bar exactly while the bar holds the mouse.
+// Both reproductions start with the picker open over the bar (a double click
+// on a key), and end with the cursor moved far away.
+class GradEditorConfinementTest : public GradEditorTest {
+protected:
+    // Opens the picker on key 2 and answers a point of the bar's confinement
+    // area that the picker covers.
+    POINT OpenPickerOverTheBar() {
+        Shape();
+        Open();
+        const POINT k = KeyPoint(2);
+        Click(k);
+        AdvanceTime(100);
+        SendMouseInput(WM_LBUTTONDOWN, k);
+        SendMouseInput(WM_LBUTTONUP, k);
+        ColorPicker* picker = TheGradPicker().picker;
+        EXPECT_NE(picker, nullptr);
+        if (!picker) return k;
+        PaintPendingWindows();
+        RECT frame, bar;
+        GetWindowRect(picker->GetHWnd(), &frame);
+        GetWindowRect(grad()->Editor()->Bar(), &bar);
+        const POINT under{std::max(frame.left, bar.left + 10) + 5, (bar.top + bar.bottom) / 2};
+        EXPECT_LT(under.x, std::min(frame.right, bar.right - 10));
+        EXPECT_TRUE(under.y > frame.top && under.y < frame.bottom);
+        EXPECT_EQ(WindowFromPoint(under), picker->GetHWnd()) << "the picker is not over the bar";
+        return under;
+    }
+    // The user moves the mouse far off: it gets there when nothing confines it.
+    bool CursorIsFree() {
+        const POINT far{2, 2};
+        SendMouseInput(WM_MOUSEMOVE, far);
+        POINT at{};
+        GetCursorPos(&at);
+        return at.x == far.x && at.y == far.y && GetCapture() == nullptr;
+    }
+};
+
+TEST_F(GradEditorConfinementTest, ABandReleasedOverThePickerLeavesTheCursorFree) {
+    const POINT under = OpenPickerOverTheBar();
+    // Beside the picker, on the bar's empty part.
+    const POINT beside = At(0.15f);
+    ASSERT_NE(WindowFromPoint(beside), TheGradPicker().picker->GetHWnd());
+    AdvanceTime(1000);
+    SendMouseInput(WM_MOUSEMOVE, beside);
+    SendMouseInput(WM_LBUTTONDOWN, beside);
+    SendMouseInput(WM_MOUSEMOVE, Offset(beside, 20));
+    SendMouseInput(WM_MOUSEMOVE, under);
+    SendMouseInput(WM_LBUTTONUP, under);
+    EXPECT_TRUE(CursorIsFree());
+    EXPECT_EQ(grad()->count, 4);
+}
+
+TEST_F(GradEditorConfinementTest, AKeyDragCancelledUnderThePickerLeavesTheCursorFree) {
+    const POINT under = OpenPickerOverTheBar();
+    // A key beside the picker, dragged under it.
+    ASSERT_EQ(grad()->AddKey(0.1f, Color(0.0f, 0.0f, 0.0f)), 1);
+    grad()->Update(0);
+    PaintPendingWindows();
+    const POINT from = KeyPoint(1);
+    ASSERT_NE(WindowFromPoint(from), TheGradPicker().picker->GetHWnd());
+    AdvanceTime(1000);
+    SendMouseInput(WM_MOUSEMOVE, from);
+    SendMouseInput(WM_LBUTTONDOWN, from);
+    SendMouseInput(WM_MOUSEMOVE, Offset(from, 20));
+    SendMouseInput(WM_MOUSEMOVE, under);
+    ASSERT_GT(grad()->keys[1]->x, 0.15f);
+    SendMouseInput(WM_RBUTTONDOWN, under);
+    SendMouseInput(WM_RBUTTONUP, under);
+    EXPECT_NEAR(grad()->keys[1]->x, 0.1f, 1e-6f);
+    SendMouseInput(WM_LBUTTONUP, under);
+    EXPECT_TRUE(CursorIsFree());
+    EXPECT_NEAR(grad()->keys[1]->x, 0.1f, 1e-6f);
+}
+
+// A range other than [0, 1]: each marker sits on the column of its key's
+// colour, the key is hit there and the exported key point names it.
+TEST_F(GradEditorTest, MarkersSitOverTheirKeysColoursAtAnyRange) {
+    delete client_;
+    client_ = new Client(new GradCtl(0.2f, 0.9f, Color(0.0f, 0.0f, 1.0f), Color(1.0f, 1.0f, 0.0f)));
+    grad()->SetPaintUI(swatch_);
+    grad()->AddKey(0.45f, Color(1.0f, 0.0f, 0.0f));
+    grad()->Update(0);
+    POINT p{};
+    EXPECT_FALSE(grad()->GetKeyScreenPoint(1, &p)); // no editor open
+    Open();
+    EXPECT_FALSE(grad()->GetKeyScreenPoint(3, &p));
+    const Image image = BarShot("gradient_bar_range.png");
+    RECT client;
+    GetClientRect(grad()->Editor()->Bar(), &client);
+    const int base = client.bottom - 1;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(grad()->GetKeyScreenPoint(k, &p)) << k;
+        EXPECT_EQ(p.x, KeyPoint(k).x) << k;
+        POINT column = p;
+        ScreenToClient(grad()->Editor()->Bar(), &column);
+        // Above the marker the column shows the key's colour (to within the
+        // half pixel the column spans); the marker's fill stands on it.
+        const unsigned shown = image.At(column.x, base - 16);
+        const unsigned want = Pixel(ColumnColor(grad()->keys[k]->color));
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int((shown >> shift) & 0xFF), int((want >> shift) & 0xFF), 3) << k << " " << shift;
+        EXPECT_EQ(image.At(column.x, base - 4), Pixel(ColorMan()->GetColor(15))) << k;
+        log_.clear();
+        Click(p);
+        EXPECT_EQ(Selected(), std::vector<int>{k}) << k;
+        EXPECT_EQ(log_, (std::vector<UINT>{0x497, 0x496})) << k;
+    }
+}
+
 TEST_F(GradEditorTest, OpeningAndClosingLeaksNothing) {
     Shape();
     const std::size_t gdi = CountGdiObjects(), windows = CountWindows();
@@ -455,8 +575,8 @@ TEST_F(GradEditorTest, OpeningAndClosingLeaksNothing) {
         Open();
         Click(KeyPoint(1));
         Drag(At(0.1f), At(0.5f));
-        CloseWindowAsUser(grad()->hDlg);
-        EXPECT_EQ(grad()->hDlg, nullptr);
+        CloseWindowAsUser(EditorDialog());
+        EXPECT_EQ(EditorDialog(), nullptr);
     }
     EXPECT_EQ(CountGdiObjects(), gdi);
     EXPECT_EQ(CountWindows(), windows);

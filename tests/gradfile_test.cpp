@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
+#include "Gradient/GradEditorView.h"
 #include "Library.h"
 #include "platform/Profile.h"
 #include "platform/Responder.h"
@@ -547,7 +548,7 @@ TEST_F(GradFileTest, MessagesBelongToTheOpenEditDialog) {
                                   nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
     Client c(new GradCtl());
-    c->hDlg = dialog;
+    c->EditorView().Adopt(dialog, nullptr);
     ScriptedResponder boxes;
     EXPECT_FALSE(LoadFile(c.grad, Fixture("gradient_v13.vrd"), boxes));
     ASSERT_EQ(boxes.messageBoxes.size(), 1u);

@@ -10,6 +10,8 @@
 #include <vector>
 #include "Gradient/GradCtl.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradEditorView.h"
+#include "Gradient/GradSwatchView.h"
 #include "host/Core.h"
 #include "host/TrackView.h"
 #include "platform/Embedding.h"
@@ -91,6 +93,8 @@ protected:
         EXPECT_EQ(CountGdiObjects(), gdi_) << "GDI objects leaked";
     }
     GradCtl* grad() { return client_->target; }
+    // The edit dialog; null while closed or never opened.
+    HWND EditorDialog() { return grad()->Editor() ? grad()->Editor()->Dialog() : nullptr; }
     POINT Centre() {
         RECT r;
         GetWindowRect(swatch_, &r);
@@ -160,9 +164,9 @@ TEST_F(GradSwatchTest, AClickOpensTheEditorInLinearAndTcbMode) {
     for (int mode : {GRAD_LINEAR, GRAD_TCB}) {
         grad()->SetMode(mode);
         Click();
-        ASSERT_NE(grad()->hDlg, nullptr);
+        ASSERT_NE(EditorDialog(), nullptr);
         char title[64] = {};
-        GetWindowTextA(grad()->hDlg, title, sizeof title);
+        GetWindowTextA(EditorDialog(), title, sizeof title);
         EXPECT_STREQ(title, "Gradient");
         grad()->EndEdit();
     }
@@ -172,7 +176,7 @@ TEST_F(GradSwatchTest, AClickOpensTheEditorInLinearAndTcbMode) {
 TEST_F(GradSwatchTest, InKeylessModeAClickEditsKeyZeroThroughThePicker) {
     grad()->SetMode(GRAD_KEYLESS);
     Click();
-    EXPECT_EQ(grad()->hDlg, nullptr);
+    EXPECT_EQ(EditorDialog(), nullptr);
     ColorPicker* picker = TheGradPicker().picker;
     ASSERT_NE(picker, nullptr);
     HWND w = picker->GetHWnd();
@@ -209,7 +213,7 @@ TEST_F(GradSwatchTest, ASwatchThatIsNotInteractiveIgnoresTheMouse) {
     ScopedResponder scope(responder);
     Click();
     RightClick();
-    EXPECT_EQ(grad()->hDlg, nullptr);
+    EXPECT_EQ(EditorDialog(), nullptr);
     EXPECT_TRUE(responder.popupMenus.empty());
     grad()->SetMode(GRAD_KEYLESS);
     Click();
@@ -264,14 +268,14 @@ TEST_F(GradSwatchTest, TheMenuAndWhatThePanelHears) {
 TEST_F(GradSwatchTest, TooltipShowsOverTheSwatchAndTheClickGoesOn) {
     char text[] = "Colour over age";
     grad()->SetTooltip(TRUE, text);
-    ASSERT_NE(grad()->hTooltip, nullptr);
+    ASSERT_NE(grad()->Swatch()->Tooltip(), nullptr);
     SendMouseInput(WM_MOUSEMOVE, Centre());
-    EXPECT_TRUE(IsWindowVisible(grad()->hTooltip));
+    EXPECT_TRUE(IsWindowVisible(grad()->Swatch()->Tooltip()));
     char shown[64] = {};
-    GetWindowTextA(grad()->hTooltip, shown, 64);
+    GetWindowTextA(grad()->Swatch()->Tooltip(), shown, 64);
     EXPECT_STREQ(shown, "Colour over age");
     Click();
-    EXPECT_NE(grad()->hDlg, nullptr);
+    EXPECT_NE(EditorDialog(), nullptr);
 }
 
 TEST_F(GradSwatchTest, TheTrackViewShowsTheGradientOverThreeThousandTicks) {
@@ -303,7 +307,7 @@ TEST_F(GradSwatchTest, BindingOpeningAndReleasingLeakNothing) {
         PaintPendingWindows();
         grad()->ReleasePaintUI();
     }
-    EXPECT_EQ(grad()->hDlg, nullptr);
+    EXPECT_EQ(EditorDialog(), nullptr);
     EXPECT_EQ(CountGdiObjects(), gdi);
     EXPECT_EQ(CountWindows(), windows);
     grad()->SetPaintUI(swatch_);

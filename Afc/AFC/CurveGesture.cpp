@@ -195,9 +195,7 @@ CurveGesture& TheCurveGesture() {
 
 unsigned CurveGesture::Press(AFCCtl& curve, int t, POINT p, KeysHeld keys) {
     unsigned effects = 0;
-    press = last = p;
-    dragStarted = dragCancelled = false;
-    boxShown = false;
+    BeginPress(p);
     restriction = Restriction::None;
     pressHandle = HitHandle(curve, p);
     if (HandleArmed()) {
@@ -249,15 +247,7 @@ unsigned CurveGesture::Hover(AFCCtl& curve, int t, POINT p) {
 }
 
 unsigned CurveGesture::MoveBox(POINT p) {
-    unsigned effects = kEffectDrawBox;
-    if (boxShown) {
-        shownBox = box;
-        effects |= kEffectEraseBox;
-    }
-    dragStarted = true;
-    box = OrderedBox(press, p);
-    boxShown = true;
-    return effects;
+    return BandTo(p) ? kEffectEraseBox | kEffectDrawBox : kEffectDrawBox;
 }
 
 namespace {
@@ -271,8 +261,7 @@ Restriction RestrictionFor(KeysHeld keys) {
 unsigned CurveGesture::MoveKnots(AFCCtl& curve, int t, POINT p, KeysHeld keys) {
     if (!dragStarted) {
         restriction = RestrictionFor(keys);
-        drag.Begin(&curve);
-        dragStarted = true;
+        BeginDrag(curve);
     }
     const ValueMapping m = CurveMapping(curve);
     MoveSelectedKnots(curve, t, m.DeltaX(p.x - last.x), m.DeltaY(p.y - last.y), restriction);
@@ -349,15 +338,13 @@ unsigned CurveGesture::FinishBox(AFCCtl& curve, KeysHeld keys) {
         if (k.x < grown.left || k.x > grown.right || k.y < grown.top || k.y > grown.bottom) continue;
         curve.selection.Set(i, keys.ctrl ? !curve.selection[i] : 1);
     }
-    shownBox = box;
-    boxShown = false;
+    EndBand();
     return kEffectEraseBox | kEffectRefillFields;
 }
 
 unsigned CurveGesture::RightRelease(AFCCtl& curve, int t, POINT p) {
-    if (mode == kGestureKnot && dragStarted && !dragCancelled) {
-        drag.Cancel(&curve);
-        dragCancelled = true;
+    if (mode == kGestureKnot && Cancellable()) {
+        CancelDrag(curve);
         Interval valid;
         curve.Update(t, valid);
         return kEffectRelease | kEffectRepaint | kEffectRefillFields;
@@ -371,16 +358,15 @@ unsigned CurveGesture::RightRelease(AFCCtl& curve, int t, POINT p) {
 }
 
 unsigned CurveGesture::CaptureLost(AFCCtl& curve, int t) {
-    if (mode == kGestureKnot && dragStarted && !dragCancelled) return RightRelease(curve, t, last);
+    if (mode == kGestureKnot && Cancellable()) return RightRelease(curve, t, last);
     return 0;
 }
 
 void CurveGesture::Forget() {
-    drag.End();
+    Reset();
     mode = kGestureNone;
     pressHandle = HandleHit{};
     pressKnot = kHitEmpty;
-    dragStarted = dragCancelled = boxShown = false;
     highlightKnot = -1;
     highlightKind = kNoHandle;
     hint = kHintNone;

@@ -22,7 +22,7 @@
 //   idle           right up on knot          knot menu
 //   any            left up                   click / box / drag finished
 #include "AFC/AFCCtl.h"
-#include "Common/DragSession.h"
+#include "Common/PointerGesture.h"
 #include "Common/ValueMapping.h"
 
 enum class Restriction { None, XFixed, YFixed };
@@ -89,26 +89,20 @@ enum GestureEffect : unsigned {
     kEffectKnotMenu = 1u << 10,       // show the knot menu for menuKnot
 };
 
-// One gesture at a time for every editor of the process.
-struct CurveGesture {
-    POINT press{0, 0};
-    POINT last{0, 0};
+// One gesture at a time for every editor of the process. The press point,
+// the region box and the cancel are the shared pointer gesture's; the box
+// and a knot drag follow every move (no threshold).
+struct CurveGesture : PointerGesture<AFCCtl> {
     int pressKnot = kHitEmpty;
     bool pressKnotWasSelected = false;
     HandleHit pressHandle;
     int mode = kGestureNone;
-    bool dragStarted = false;
-    bool dragCancelled = false;
     Restriction restriction = Restriction::None;
     int hint = kHintNone;
     int highlightKnot = -1;
     int highlightKind = kNoHandle;
-    RECT box{0, 0, 0, 0};
-    RECT shownBox{0, 0, 0, 0};
-    bool boxShown = false;
     int menuKnot = -1;
     POINT menuPoint{0, 0};
-    DragSession<AFCCtl> drag;
 
     unsigned Press(AFCCtl& curve, int t, POINT p, KeysHeld keys);
     // `leftDown`: the left button is held.

@@ -56,3 +56,26 @@ void RemoveWindowTool(HWND tooltip, HWND window) {
     TOOLINFO ti = WindowTool(window);
     SendMessage(tooltip, TTM_DELTOOL, 0, LPARAM(&ti));
 }
+
+void RelayedTooltip::Set(HWND window, bool on, const char* text, WNDPROC relay, WNDPROC& savedProcedure,
+                         HINSTANCE instance, Repeat repeat) {
+    if (tooltip_) {
+        if (savedProcedure) SetWindowLongPtr(window, GWLP_WNDPROC, LONG_PTR(savedProcedure));
+        RemoveWindowTool(tooltip_, window);
+        if (repeat == Repeat::UnbindOnly) return;
+    }
+    if (!on) return;
+    if (!tooltip_) tooltip_ = CreateTooltipWindow(window, instance);
+    if (!savedProcedure) savedProcedure = WNDPROC(GetWindowLongPtr(window, GWLP_WNDPROC));
+    SetWindowLongPtr(window, GWLP_WNDPROC, LONG_PTR(relay));
+    AddWindowTool(tooltip_, window, text);
+}
+
+void RelayedTooltip::Relay(LPARAM message) const {
+    if (tooltip_) SendMessage(tooltip_, TTM_RELAYEVENT, 0, message);
+}
+
+void RelayedTooltip::Destroy() {
+    if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
+    tooltip_ = nullptr;
+}

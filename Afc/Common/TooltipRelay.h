@@ -22,3 +22,30 @@ HWND CreateTooltipWindow(HWND owner, HINSTANCE instance);
 // The tool covering `window`, named by its handle.
 void AddWindowTool(HWND tooltip, HWND window, const char* text);
 void RemoveWindowTool(HWND tooltip, HWND window);
+
+// The tooltip of one window whose procedure the library owns (a swatch, an
+// image button). Turning it on creates the tooltip window once, remembers the
+// window's procedure once per kind of window (`savedProcedure`, shared by all
+// windows of that kind), installs the kind's relay procedure in front of it
+// and adds a tool covering the window. Turning it off (or on again) first
+// puts the remembered procedure back and removes the tool.
+class RelayedTooltip {
+public:
+    // What turning the tip on does when a tooltip window already exists:
+    // bind the new text, or only unbind (as the gradient swatch has always
+    // done).
+    enum class Repeat { Rebind, UnbindOnly };
+
+    void Set(HWND window, bool on, const char* text, WNDPROC relay, WNDPROC& savedProcedure,
+             HINSTANCE instance, Repeat repeat = Repeat::Rebind);
+    // Hands a relayed mouse message (lParam of the relay message) to the tip.
+    void Relay(LPARAM message) const;
+    // Destroys the tooltip window, if any.
+    void Destroy();
+    // Forgets the tooltip window without destroying it (a new binding).
+    void Forget() { tooltip_ = nullptr; }
+    HWND Window() const { return tooltip_; }
+
+private:
+    HWND tooltip_ = nullptr;
+};

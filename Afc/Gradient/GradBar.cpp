@@ -1,12 +1,15 @@
 // The edit dialog's gradient bar (window class "Gradient"): painting, the
-// key hit test, the mouse gesture (key pick, key move with its backup copy,
-// rubber band, key added by a click) and the two bar menus.
+// window side of the gesture (GradGesture.cpp holds the state machine and the
+// hit test), the two bar menus and the view's key point.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include "Common/DragSession.h"
+#include "Common/PopupMenu.h"
 #include "Common/SelectionBox.h"
+#include "Common/WindowBinding.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradEditorView.h"
+#include "Gradient/GradGesture.h"
+#include "Gradient/GradSwatchView.h"
 #include "ModuleServices.h"
 #include "host/Core.h"
 #include "host/CustomControls.h"
@@ -15,30 +18,10 @@
 namespace {
 constexpr const char* kBarClass = "Gradient";
 constexpr int kKeyCursor = 177, kAddedCursor = 104;
-constexpr int kHitDistance = 5, kBandMargin = 5;
 constexpr COLORREF kSelectedFill = RGB(105, 255, 105);
 constexpr COLORREF kAnimatedOutline = RGB(204, 90, 120);
-enum DragKind { kNoDrag = 0, kBand = 1, kKeyMove = 2 };
 enum BarCommand { kBarReset = 1, kBarCopy = 3, kBarPaste = 4, kBarLoad = 6, kBarSave = 7 };
 enum KeyCommand { kKeyColor = 1, kKeyCopy = 2, kKeyPaste = 3, kKeyDelete = 5 };
-
-// One drag at a time for every gradient of the process.
-struct BarDrag {
-    int kind = kNoDrag;
-    bool dragging = false;
-    bool cancelled = false;
-    POINT anchor{0, 0};
-    bool banded = false; // a rubber band is drawn
-    RECT band{0, 0, 0, 0};
-    DragSession<GradCtl> backup;
-};
-
-// Never destroyed, like the picker: no gradient is deleted by a static
-// destructor whose order nothing fixes.
-BarDrag& TheDrag() {
-    static BarDrag* drag = new BarDrag;
-    return *drag;
-}
 
 // The key colour clipboard: empty while its red is below 0.
 Color& KeyClipboard() {
@@ -46,36 +29,10 @@ Color& KeyClipboard() {
     return clip;
 }
 
-GradCtl* GradientOf(HWND w) {
-    return reinterpret_cast<GradCtl*>(GetWindowLongPtr(w, GWLP_USERDATA));
-}
-
-float BarWidth(const GradCtl* g) {
-    return float(g->barRect.right - g->barRect.left);
-}
-
-int MarkerColumn(const GradCtl* g, const GradKey* k) {
-    const float span = g->end - g->start;
-    if (span == 0.0f) return g->barRect.left;
-    return int(std::floor((k->x - g->start) * BarWidth(g) / span + float(g->barRect.left) + 0.5f));
-}
-
-int HitKey(const GradCtl* g, int x) {
-    for (int i = 0; i < g->count; ++i)
-        if (g->keys[i] && std::abs(MarkerColumn(g, g->keys[i]) - x) < kHitDistance) return i;
-    return -1;
-}
-
-void SelectOnly(GradCtl* g, int k) {
-    g->sel.ClearAll();
-    if (k >= 0 && k < g->sel.GetSize()) g->sel.Set(k);
-}
-
 // --- Painting ------------------------------------------------------------------
 
-void DrawMarker(HDC dc, GradCtl* g, int i, int base, bool selected) {
-    const GradKey* k = g->keys[i];
-    const int mx = int(k->x * BarWidth(g) + 4.0f);
+void DrawMarker(HDC dc, GradCtl* g, int i, int column, int base, bool selected) {
+    const int mx = column;
     const POINT p[5] = {
         {mx - 4, base}, {mx - 4, base - 8}, {mx, base - 12}, {mx + 4, base - 8}, {mx + 4, base}};
     HBRUSH fill = CreateSolidBrush(selected ? kSelectedFill : ColorMan()->GetColor(15));
@@ -101,28 +58,29 @@ void DrawMarker(HDC dc, GradCtl* g, int i, int base, bool selected) {
     DeleteObject(fill);
 }
 
-void PaintBar(HDC dc, GradCtl* g, const RECT& client) {
+// Each column of the bar shows the colour at the position the bar's mapping
+// gives it; each marker sits on its key's column.
+void PaintBar(HDC dc, GradCtl* g, const ValueMapping& bar, const RECT& client) {
     HDC mem = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
     HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
     HBRUSH background = CreateSolidBrush(ColorMan()->GetColor(15));
     FillRect(mem, &client, background);
     DeleteObject(background);
-    const RECT& b = g->barRect;
-    const float w = BarWidth(g);
-    for (int x = b.left; x <= b.right && w > 0.0f; ++x) {
-        HPEN pen = CreatePen(PS_SOLID, 1, ColumnColor(g->GetValue(0, float(x) / w)));
+    for (int x = bar.left; x <= bar.right && bar.right > bar.left; ++x) {
+        HPEN pen = CreatePen(PS_SOLID, 1, ColumnColor(g->GetValue(0, bar.ValueX(x))));
         HGDIOBJ old = SelectObject(mem, pen);
-        MoveToEx(mem, x, b.top, nullptr);
-        LineTo(mem, x, b.bottom + 1);
+        MoveToEx(mem, x, bar.top, nullptr);
+        LineTo(mem, x, bar.bottom + 1);
         SelectObject(mem, old);
         DeleteObject(pen);
     }
-    WhiteRect3D(mem, RECT{b.left - 1, b.top - 1, b.right + 2, b.bottom + 2}, TRUE);
+    WhiteRect3D(mem, RECT{bar.left - 1, bar.top - 1, bar.right + 2, bar.bottom + 2}, TRUE);
     const int base = client.bottom - 1;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < g->count; ++i)
-            if (g->keys[i] && (g->sel[i] != 0) == (pass == 1)) DrawMarker(mem, g, i, base, pass == 1);
+            if (g->keys[i] && (g->sel[i] != 0) == (pass == 1))
+                DrawMarker(mem, g, i, KeyColumn(bar, *g->keys[i]), base, pass == 1);
     BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
     SelectObject(mem, oldBitmap);
     DeleteObject(bitmap);
@@ -140,210 +98,37 @@ void PaintDisabledBar(HDC dc, const RECT& client) {
     SelectObject(dc, old);
 }
 
-void OnPaint(HWND w, GradCtl* g) {
+void OnPaint(HWND w, GradCtl* g, const ValueMapping& bar) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     RECT client;
     GetClientRect(w, &client);
     if (!IsRectEmpty(&ps.rcPaint) && !IsRectEmpty(&client)) {
         if (IsWindowEnabled(w))
-            PaintBar(dc, g, client);
+            PaintBar(dc, g, bar, client);
         else
             PaintDisabledBar(dc, client);
     }
     EndPaint(w, &ps);
 }
 
-// --- Mouse -----------------------------------------------------------------------
+// --- Menus -----------------------------------------------------------------------
 
-void ConfineCursor(HWND w, const GradCtl* g) {
-    RECT r = g->barRect;
-    InflateRect(&r, -3, 3);
-    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    ClipCursor(&r);
-}
-
-void RepaintBar(HWND w, GradCtl* g) {
-    (void)g;
-    InvalidateRect(w, nullptr, FALSE);
-}
-
-void OnLButtonDown(HWND w, GradCtl* g, WPARAM wp, LPARAM lp) {
-    BarDrag& d = TheDrag();
-    d.dragging = false;
-    d.cancelled = false;
-    d.banded = false;
-    d.anchor = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    const int k = HitKey(g, d.anchor.x);
-    if (k < 0) {
-        d.kind = kBand;
-    } else {
-        SetCapture(w);
-        d.kind = kKeyMove;
-        // A press with a modifier leaves the selection to the release, which
-        // toggles the key; only a plain press picks the key alone.
-        if (!g->sel[k] && (wp & ~WPARAM(MK_LBUTTON)) == 0) SelectOnly(g, k);
-        NotifySwatchParent(g, GRAD_KEYPICKED_MSG, wp, lp);
-        GradPickerCallback& cb = TheGradPicker();
-        cb.key = k;
-        g->Update(g->lastTime);
-        RepaintBar(w, g);
-        UpdateWindow(w);
-        RefreshGradDialog(g);
-        if (cb.picker) {
-            cb.gradient = g;
-            cb.window = g->hPaint;
-            cb.picker->SetColor(PackPickerColor(g->keys[k]->color));
-        }
-        d.backup.End();
-    }
-    ConfineCursor(w, g);
-}
-
-void SetKeyCursor(const GradCtl* g, int x) {
-    if (HitKey(g, x) >= 0)
-        SetCursor(LoadCursor(hInstance, MAKEINTRESOURCE(kKeyCursor)));
-    else
-        SetCursor(LoadCursor(nullptr, IDC_ARROW));
-}
-
-void MoveKeys(HWND w, GradCtl* g, POINT p, WPARAM wp, LPARAM lp) {
-    BarDrag& d = TheDrag();
-    if (!d.dragging) {
-        d.dragging = true;
-        d.backup.Begin(g);
-    }
-    const float width = BarWidth(g);
-    const float delta = width > 0.0f ? float(p.x - d.anchor.x) * (g->end - g->start) / width : 0.0f;
-    for (int i = 0; i < g->count; ++i)
-        if (g->sel[i] && g->keys[i]) g->SetKey(g->lastTime, i, delta, g->keys[i]->color, 1);
-    d.anchor = p;
-    g->Update(g->lastTime);
-    RepaintBar(w, g);
-    NotifySwatchParent(g, GRAD_DRAGGING_MSG, wp, lp);
-}
-
-void DrawBand(HWND w, POINT p) {
-    BarDrag& d = TheDrag();
-    HDC dc = GetDC(w);
-    if (d.banded) XorSelectionBox(dc, d.band);
-    d.band = OrderedBox(d.anchor, p);
-    XorSelectionBox(dc, d.band);
-    ReleaseDC(w, dc);
-    d.banded = true;
-    SetCursor(LoadCursor(nullptr, IDC_ARROW));
-}
-
-void OnMouseMove(HWND w, GradCtl* g, WPARAM wp, LPARAM lp) {
-    SetGradStatus(g);
-    BarDrag& d = TheDrag();
-    const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    if (!(wp & MK_LBUTTON) || d.cancelled) {
-        if (d.dragging || d.backup.Active()) {
-            d.backup.End();
-            d.dragging = false;
-            d.cancelled = false;
-        }
-        SetKeyCursor(g, p.x);
-        return;
-    }
-    if (d.kind == kKeyMove)
-        MoveKeys(w, g, p, wp, lp);
-    else if (d.kind == kBand && (d.banded || p.x != d.anchor.x || p.y != d.anchor.y))
-        DrawBand(w, p);
-}
-
-void SelectBand(HWND w, GradCtl* g, WPARAM wp) {
-    BarDrag& d = TheDrag();
-    HDC dc = GetDC(w);
-    XorSelectionBox(dc, d.band);
-    ReleaseDC(w, dc);
-    d.banded = false;
-    const bool toggle = (wp & MK_CONTROL) != 0;
-    if (!toggle) g->sel.ClearAll();
-    for (int i = 0; i < g->count; ++i) {
-        if (!g->keys[i]) continue;
-        const int x = MarkerColumn(g, g->keys[i]);
-        if (x < d.band.left - kBandMargin || x > d.band.right + kBandMargin) continue;
-        if (toggle && g->sel[i])
-            g->sel.Clear(i);
-        else
-            g->sel.Set(i);
-    }
-}
-
-void AddKeyAt(GradCtl* g, int x) {
-    if (g->count >= GRAD_MAX_KEYS) return;
-    const float width = BarWidth(g);
-    const Color c = g->GetValue(0, width > 0.0f ? float(x - g->barRect.left) / width : 0.0f);
-    const int k = g->AddKey(x, c);
-    if (k < 0) return;
-    SelectOnly(g, k);
-    TheGradPicker().key = k;
-    SetCursor(LoadCursor(hInstance, MAKEINTRESOURCE(kAddedCursor)));
-}
-
-void OnLButtonUp(HWND w, GradCtl* g, WPARAM wp, LPARAM lp) {
-    BarDrag& d = TheDrag();
-    const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    if (d.cancelled) {
-        d.cancelled = false;
-        ClipCursor(nullptr);
-        return;
-    }
-    if (d.kind == kKeyMove && d.dragging) {
-        d.backup.End();
-    } else if (d.kind == kBand && d.banded) {
-        SelectBand(w, g, wp);
-        g->Update(g->lastTime);
-        RepaintBar(w, g);
-    } else {
-        const int k = HitKey(g, p.x);
-        if (k >= 0) {
-            if (wp != 0)
-                g->sel.Set(k, !g->sel[k]);
-            else
-                SelectOnly(g, k);
-        } else if (d.kind == kBand) {
-            AddKeyAt(g, p.x);
-        }
-        g->Update(g->lastTime);
-        RepaintBar(w, g);
-    }
-    RefreshGradDialog(g);
-    d.dragging = false;
-    d.cancelled = false;
-    if (d.kind != kBand) NotifySwatchParent(g, GRAD_CHANGED_MSG, wp, lp);
-    ReleaseCapture();
-    ClipCursor(nullptr);
-}
-
-void OnDoubleClick(HWND w, GradCtl* g, LPARAM lp) {
-    const int k = HitKey(g, GET_X_LPARAM(lp));
-    if (k >= 0 && !TheGradPicker().picker) OpenGradPicker(g, k, GetParent(w));
-}
-
-UINT TrackMenu(HWND w, HMENU menu, POINT p) {
-    ClientToScreen(w, &p);
-    const UINT command =
-        UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, p.x, p.y, 0, w, nullptr));
-    DestroyMenu(menu);
-    return command;
-}
-
+// Answers whether the gradient changed.
 bool RunBarMenu(HWND w, GradCtl* g, POINT p) {
-    HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING, kBarReset, "Reset Gradient");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, kBarCopy, "Copy");
-    AppendMenu(menu, MF_STRING | (GradCtl::GetClipboard() ? MF_ENABLED : MF_GRAYED), kBarPaste, "Paste");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, kBarLoad, "Load");
-    AppendMenu(menu, MF_STRING, kBarSave, "Save");
-    switch (TrackMenu(w, menu, p)) {
+    const UINT command =
+        ShowPopupMenu(w, p,
+                      {{kBarReset, "Reset Gradient"},
+                       kMenuSeparator,
+                       {kBarCopy, "Copy"},
+                       {kBarPaste, "Paste", GreyedUnless(GradCtl::GetClipboard() != nullptr)},
+                       kMenuSeparator,
+                       {kBarLoad, "Load"},
+                       {kBarSave, "Save"}});
+    switch (command) {
     case kBarReset:
         ResetGradientKeys(g);
-        RepaintBar(w, g);
+        InvalidateRect(w, nullptr, FALSE);
         return true;
     case kBarCopy:
         g->Copy();
@@ -367,14 +152,14 @@ bool RunBarMenu(HWND w, GradCtl* g, POINT p) {
 
 bool RunKeyMenu(HWND w, GradCtl* g, int k, POINT p) {
     const bool endKey = k == 0 || k == g->count - 1;
-    HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING, kKeyColor, "Key Color...");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, kKeyCopy, "Copy");
-    AppendMenu(menu, MF_STRING | (KeyClipboard().r < 0.0f ? MF_GRAYED : MF_ENABLED), kKeyPaste, "Paste");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING | (endKey ? MF_GRAYED : MF_ENABLED), kKeyDelete, "Delete");
-    switch (TrackMenu(w, menu, p)) {
+    const UINT command = ShowPopupMenu(w, p,
+                                       {{kKeyColor, "Key Color..."},
+                                        kMenuSeparator,
+                                        {kKeyCopy, "Copy"},
+                                        {kKeyPaste, "Paste", GreyedUnless(KeyClipboard().r >= 0.0f)},
+                                        kMenuSeparator,
+                                        {kKeyDelete, "Delete", GreyedUnless(!endKey)}});
+    switch (command) {
     case kKeyColor:
         OpenGradPicker(g, k, w);
         return false;
@@ -391,7 +176,7 @@ bool RunKeyMenu(HWND w, GradCtl* g, int k, POINT p) {
         if (endKey) return false;
         g->DeleteKey(k);
         g->Update(g->lastTime);
-        RepaintBar(w, g);
+        InvalidateRect(w, nullptr, FALSE);
         RefreshGradDialog(g);
         return true;
     default:
@@ -399,47 +184,112 @@ bool RunKeyMenu(HWND w, GradCtl* g, int k, POINT p) {
     }
 }
 
-void OnRButtonUp(HWND w, GradCtl* g, LPARAM lp) {
-    BarDrag& d = TheDrag();
-    if (d.kind == kKeyMove && d.dragging) {
-        d.cancelled = true;
-        d.dragging = false;
-        ReleaseCapture();
-        d.backup.Cancel(g);
-        g->Update(g->lastTime);
-        RepaintBar(w, g);
-        RefreshGradDialog(g);
-        return;
+// --- The gesture's effects ---------------------------------------------------------
+
+// The cursor stays over the bar (3 pixels in from its ends, 3 beyond its top
+// and bottom) while the bar holds the mouse: the two always go together.
+void CaptureAndConfine(HWND w, const ValueMapping& bar) {
+    SetCapture(w);
+    RECT r{bar.left, bar.top, bar.right, bar.bottom};
+    InflateRect(&r, -3, 3);
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    ClipCursor(&r);
+}
+
+void ReleaseAndFree(HWND w) {
+    ClipCursor(nullptr);
+    if (GetCapture() == w) ReleaseCapture();
+}
+
+void DrawBands(HWND w, const GradGesture& d, unsigned effects) {
+    HDC dc = GetDC(w);
+    if (effects & kGradEraseBand) XorSelectionBox(dc, d.shownBox);
+    if (effects & kGradDrawBand) XorSelectionBox(dc, d.box);
+    ReleaseDC(w, dc);
+}
+
+HCURSOR CursorFor(int cursor) {
+    switch (cursor) {
+    case kGradKeyCursor:
+        return LoadCursor(hInstance, MAKEINTRESOURCE(kKeyCursor));
+    case kGradAddedCursor:
+        return LoadCursor(hInstance, MAKEINTRESOURCE(kAddedCursor));
+    default:
+        return LoadCursor(nullptr, IDC_ARROW);
     }
-    const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    const int k = HitKey(g, p.x);
-    const bool changed = k >= 0 ? RunKeyMenu(w, g, k, p) : RunBarMenu(w, g, p);
-    if (changed) NotifySwatchParent(g, GRAD_CHANGED_MSG, 0, 0);
+}
+
+void PickerFollows(GradCtl* g, int k) {
+    GradPickerCallback& cb = TheGradPicker();
+    if (!cb.picker || k < 0 || k >= g->count || !g->keys[k]) return;
+    cb.gradient = g;
+    cb.window = g->Swatch() ? g->Swatch()->Window() : nullptr;
+    cb.picker->SetColor(PackPickerColor(g->keys[k]->color));
+}
+
+// Carries out what the gesture answered.
+void Apply(HWND w, GradCtl* g, const ValueMapping& bar, unsigned effects, WPARAM wp, LPARAM lp) {
+    GradGesture& d = TheGradGesture();
+    if (effects & kGradCapture) CaptureAndConfine(w, bar);
+    if (effects & kGradStatus) SetGradStatus(g);
+    if (effects & (kGradEraseBand | kGradDrawBand)) DrawBands(w, d, effects);
+    if (effects & kGradSetCursor) SetCursor(CursorFor(d.cursor));
+    if (effects & kGradNotifyPicked) NotifySwatchParent(g, GRAD_KEYPICKED_MSG, wp, lp);
+    if (effects & kGradPickerKey) TheGradPicker().key = d.pickerKey;
+    if (effects & (kGradRepaint | kGradRepaintNow)) InvalidateRect(w, nullptr, FALSE);
+    if (effects & kGradRepaintNow) UpdateWindow(w);
+    if (effects & kGradRefreshDialog) RefreshGradDialog(g);
+    if (effects & kGradPickerFollows) PickerFollows(g, d.pickerKey);
+    if (effects & kGradNotifyDragging) NotifySwatchParent(g, GRAD_DRAGGING_MSG, wp, lp);
+    if (effects & kGradNotifyChanged) NotifySwatchParent(g, GRAD_CHANGED_MSG, wp, lp);
+    if (effects & kGradRelease) ReleaseAndFree(w);
+    if (effects & (kGradKeyMenu | kGradBarMenu)) {
+        const bool changed = (effects & kGradKeyMenu) ? RunKeyMenu(w, g, d.menuKey, d.menuPoint)
+                                                      : RunBarMenu(w, g, d.menuPoint);
+        if (changed) NotifySwatchParent(g, GRAD_CHANGED_MSG, 0, 0);
+    }
+}
+
+POINT PointOf(LPARAM lp) {
+    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
+
+void OnDoubleClick(HWND w, GradCtl* g, const ValueMapping& bar, LPARAM lp) {
+    const int k = HitGradKey(*g, bar, GET_X_LPARAM(lp));
+    if (k >= 0 && !TheGradPicker().picker) OpenGradPicker(g, k, GetParent(w));
 }
 
 LRESULT CALLBACK GradientBarProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
-    GradCtl* g = GradientOf(w);
-    if (!g) return DefWindowProc(w, message, wp, lp);
+    GradCtl* g = BoundObject<GradCtl>(w);
+    GradEditorView* view = g ? g->Editor() : nullptr;
+    if (!view) return DefWindowProc(w, message, wp, lp);
+    // A copy: an effect may close the editor and so take the view away.
+    const ValueMapping bar = view->BarMapping();
+    GradGesture& d = TheGradGesture();
+    const unsigned flags = unsigned(wp);
     switch (message) {
     case WM_PAINT:
-        OnPaint(w, g);
+        OnPaint(w, g, bar);
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:
-        OnLButtonDown(w, g, wp, lp);
+        Apply(w, g, bar, d.Press(*g, bar, PointOf(lp), flags), wp, lp);
         return 0;
     case WM_MOUSEMOVE:
-        OnMouseMove(w, g, wp, lp);
+        Apply(w, g, bar, d.Move(*g, bar, PointOf(lp), flags), wp, lp);
         return 0;
     case WM_LBUTTONUP:
-        OnLButtonUp(w, g, wp, lp);
+        Apply(w, g, bar, d.Release(*g, bar, PointOf(lp), flags), wp, lp);
         return 0;
     case WM_LBUTTONDBLCLK:
-        OnDoubleClick(w, g, lp);
+        OnDoubleClick(w, g, bar, lp);
         return 0;
     case WM_RBUTTONUP:
-        OnRButtonUp(w, g, lp);
+        Apply(w, g, bar, d.RightRelease(*g, bar, PointOf(lp)), wp, lp);
+        return 0;
+    case WM_CAPTURECHANGED:
+        Apply(w, g, bar, d.CaptureLost(*g), 0, 0);
         return 0;
     default:
         return DefWindowProc(w, message, wp, lp);
@@ -457,4 +307,18 @@ void RegisterGradientBarClass() {
     wc.hbrBackground = nullptr;
     wc.lpszClassName = kBarClass;
     RegisterClassA(&wc);
+}
+
+bool GradEditorView::KeyScreenPoint(int i, POINT* p) const {
+    if (!p || !IsOpen() || !bar_ || i < 0 || i >= model_.count || !model_.keys[i]) return false;
+    POINT q{KeyColumn(mapping_, *model_.keys[i]), (mapping_.top + mapping_.bottom) / 2};
+    ClientToScreen(bar_, &q);
+    *p = q;
+    return true;
+}
+
+void GradEditorView::InvalidateBar() {
+    if (!bar_ || !IsWindow(bar_)) return;
+    const RECT r = BarRect();
+    InvalidateRect(bar_, &r, FALSE);
 }

@@ -3,7 +3,7 @@
 #include "Common/Clipboard.h"
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
-#include "platform/Window.h"
+#include "platform/WinTypes.h"
 
 namespace {
 // Owned by the module, replaced by each Copy, emptied when the module unloads.
@@ -37,7 +37,7 @@ void GradCtl::RestoreFromSaved(GradCtl* saved) {
     TableChanged();
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
     NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
-    InvalidateBar();
+    ViewsChanged(ViewChange::Keys);
 }
 
 void GradCtl::Copy() {

@@ -6,7 +6,6 @@
 #include <new>
 #include "Controller/AFCControl.h"
 #include "ModuleServices.h"
-#include "platform/Window.h"
 #include "host/Assert.h"
 #include "host/Core.h"
 #include "host/ParamBlock2.h"
@@ -66,15 +65,9 @@ GradCtl::~GradCtl() {
     ForgetClipboard(this);
     if (timeRegistered_) GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback_);
     timeRegistered_ = false;
-    EndEdit();
-    ForgetPicker(this);
-    if (hTooltip && IsWindow(hTooltip)) DestroyWindow(hTooltip);
-    hTooltip = nullptr;
-    // A swatch window that outlives its gradient paints nothing rather than
-    // reading a deleted one.
-    if (hPaint && IsWindow(hPaint) && GetWindowLongPtr(hPaint, GWLP_USERDATA) == LONG_PTR(this))
-        SetWindowLongPtr(hPaint, GWLP_USERDATA, 0);
-    hPaint = nullptr;
+    // The dialog closes, the picker lets go of the keys, and a swatch window
+    // that outlives the gradient paints nothing rather than reading it.
+    ViewsChanged(ViewChange::Closing);
     DeleteAllRefsFromMe();
     hasController = 0;
     sel.SetSize(0);
@@ -124,13 +117,21 @@ void GradCtl::SetReference(int i, RefTargetHandle rtarg) {
 RefResult GradCtl::NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage message) {
     if (message == REFMSG_CHANGE) {
         ivalid.SetEmpty();
-        InvalidateBar();
+        ViewsChanged(ViewChange::Keys);
     }
     return REF_SUCCEED;
 }
 
 // ---------------------------------------------------------------------------
 // Mode and controller
+
+void GradCtl::SetMode(int m) {
+    mode = GradMode(m);
+    // Keyless mode closes the edit dialog; leaving it closes the picker the
+    // swatch opened; the swatch repaints.
+    ViewsChanged(ViewChange::Mode);
+    if (controller) controller->SetEnabled(m);
+}
 
 float GradCtl::GetControllerValue(int t, float v, ApcSource* src, int index, Point3 vel, float emitterDist,
                                   Point3 localPos) {
@@ -173,14 +174,6 @@ int GradCtl::AddKey(float x, Color c) {
     table_.Insert(at, new GradKey(x, c));
     StructureChanged();
     return at;
-}
-
-int GradCtl::AddKey(int x, Color c) {
-    int width = barRect.right - barRect.left;
-    // Without a laid-out bar there is no position for the column.
-    if (width == 0) return -1;
-    float pos = start + float(x - barRect.left) * (end - start) / float(width);
-    return AddKey(pos, c);
 }
 
 void GradCtl::DeleteKey(int i) {
@@ -261,23 +254,7 @@ void GradCtl::Invalidate() {
     ivalid.SetEmpty();
     TableChanged();
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    InvalidateBar();
-}
-
-// ---------------------------------------------------------------------------
-// Editor windows, as far as the model touches them
-
-void GradCtl::EndEdit() {
-    if (hDlg && IsWindow(hDlg)) {
-        GetWindowRect(hDlg, &savedRect);
-        DestroyWindow(hDlg);
-    }
-    hDlg = nullptr;
-    hBar = nullptr;
-}
-
-void GradCtl::InvalidateBar() {
-    if (hBar && IsWindow(hBar)) InvalidateRect(hBar, &barRect, FALSE);
+    ViewsChanged(ViewChange::Keys);
 }
 
 // ---------------------------------------------------------------------------
@@ -306,8 +283,7 @@ void GradCtl::Update(int t, Interval& valid) {
     ComputeTangents();
     valid = ivalid;
     BuildEvalTable();
-    InvalidateBar();
-    if (hPaint && IsWindow(hPaint)) InvalidateRect(hPaint, nullptr, TRUE);
+    ViewsChanged(ViewChange::Evaluated);
 }
 
 void GradCtl::KeyTangents(int i) {

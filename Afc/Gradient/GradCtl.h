@@ -24,12 +24,16 @@
 //   - a mode other than 0, 1 and 2 (only a damaged file brings one) evaluates
 //     as linear.
 //
+// The gradient holds its views (the edit dialog with its bar, the client's
+// swatch) and tells them about its changes; it calls no window itself.
+//
 // AddKey and a relative SetKey work from the key caches; a gradient whose
 // caches are stale (edited before its first Update, or since) is updated at
 // its last time first, so keys always go in by their current positions.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 #include "Common/KeyTable.h"
 #include "Gradient/GradKey.h"
@@ -46,10 +50,13 @@
 
 class AFCControl;
 class ApcSource;
-class ISpinnerControl;
+// The gradient's views (inside the module): the edit dialog and the swatch.
+class GradEditorView;
+class GradSwatchView;
 
-// Interpolation modes.
-enum GradMode { GRAD_KEYLESS = 0, GRAD_LINEAR = 1, GRAD_TCB = 2 };
+// Interpolation modes. Held as an int-sized enum, so that a mode read from a
+// damaged file (any number) is still a value of the type.
+enum GradMode : int { GRAD_KEYLESS = 0, GRAD_LINEAR = 1, GRAD_TCB = 2 };
 
 // The key table's capacity.
 constexpr int GRAD_MAX_KEYS = 100;
@@ -102,6 +109,8 @@ public:
     // same threads rule as GetValue.
     void GetValues(TimeValue t, const float* x, Color* out, int n);
     int GetMode() { return mode; }
+    // Keyless mode closes the edit dialog; leaving it closes the colour
+    // picker its swatch opened.
     void SetMode(int m);
     // The position at which particle `index` samples the gradient: v itself
     // without a controller, the controller's value otherwise.
@@ -112,7 +121,8 @@ public:
 
     // Editing. AddKey answers the new key's index, -1 when the table is full.
     int AddKey(float x, Color c);
-    // x is a pixel column of the editor's bar.
+    // x is a pixel column of the editor's bar: the key goes in at the position
+    // the bar shows there. -1 without a laid-out bar.
     int AddKey(int x, Color c);
     void DeleteKey(int i);
     void DeleteSelected();
@@ -190,6 +200,19 @@ public:
     void EndEdit();
     void SetTooltip(int on, char* text);
     void InvalidateBar();
+    // Where key i's marker shows in the open editor, in screen pixels (its
+    // column, the bar's middle row): for clients that drive the editor from
+    // outside. FALSE (p untouched) while the editor is closed or when there is
+    // no key i.
+    BOOL GetKeyScreenPoint(int i, POINT* p);
+    // The views: null until the editor first opens or a swatch is first
+    // bound; then kept while the gradient lives (the editor remembers its
+    // rectangle across openings).
+    GradEditorView* Editor() const { return editor_.get(); }
+    GradSwatchView* Swatch() const { return swatch_.get(); }
+    // The same, made on first use.
+    GradEditorView& EditorView();
+    GradSwatchView& SwatchView();
     // The track view's row: the gradient over 0 to 3000 ticks.
     int PaintTrack(HDC hdc, const RECT& rcTrack, const RECT& rcPaint, float zoom, int scroll,
                    DWORD flags) override;
@@ -214,7 +237,7 @@ public:
     Interval ivalid;
     float start = 0.0f;
     float end = 1.1f;
-    int mode = GRAD_LINEAR;
+    GradMode mode = GRAD_LINEAR;
     BYTE interactive = 1;
     int minLimit = 0;
     int maxLimit = 100;
@@ -229,16 +252,6 @@ public:
     int hasController = 0;
     AFCControl* controller = nullptr;
     BitArray sel;
-
-    // Editor state (the editor fills it).
-    HWND hPaint = nullptr; // the client's swatch window
-    HWND hDlg = nullptr;   // the edit dialog
-    HWND hBar = nullptr;   // its gradient bar
-    RECT barRect{0, 0, 0, 0};
-    RECT savedRect{0, 0, 0, 0};
-    HWND hTooltip = nullptr;
-    int tooltipOn = 0;
-    ISpinnerControl* spinners[5] = {};
 
     // A colour packed as the 24-bit RGB number stored in the colour words.
     static float ColorWord(Color c);
@@ -301,9 +314,12 @@ private:
     // The blend fraction at u where the neighbours are not inside: eased,
     // then the Hermite position clamped as written.
     static float OutsideFraction(const Segment& g, float u);
-    __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p, int tcb) const;
+    // The blend in a stretch for a mode other than keyless (any mode but TCB
+    // blends linearly).
+    template <GradMode blend>
+    __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p) const;
     // GetValue on a ready table in a mode other than keyless.
-    __attribute__((always_inline)) Color Lookup(float pos, int tcb) const;
+    template <GradMode blend> __attribute__((always_inline)) Color Lookup(float pos) const;
     void DropKeys();
     // Reset's keys and selection, without the controller's reset.
     void ResetKeys();
@@ -316,6 +332,12 @@ private:
     // GetValue's path while the table is stale or has fewer than two keys.
     Color GetValueUnprepared(int t, float pos);
     void ReportLoadError(int textId);
+    // What changed, for the views (GradViews.cpp): the keys (the bar
+    // repaints), the caches after an Update (bar and swatch repaint), the
+    // mode, or the gradient is going.
+    enum class ViewChange { Keys, Evaluated, Mode, Closing };
+    // The one way the model tells its views.
+    void ViewsChanged(ViewChange what);
     void ReplaceKeys(const std::vector<GradKey*>& fresh);
     // The clipboard holds no pointer to a deleted gradient.
     static void ForgetClipboard(const GradCtl* dying);
@@ -343,13 +365,22 @@ private:
     // Per cell: >= 0 the one segment of the cell; < 0: -1 - the first break to
     // test. Cell 0 is always tested, as NaN lands there.
     std::int16_t cells_[kCells + 1] = {};
+
+    // Deletes a view where the views are known, so that the model's sources
+    // need not include them.
+    struct ViewDeleter {
+        void operator()(GradEditorView* view) const;
+        void operator()(GradSwatchView* view) const;
+    };
+    std::unique_ptr<GradEditorView, ViewDeleter> editor_;
+    std::unique_ptr<GradSwatchView, ViewDeleter> swatch_;
 };
 
 // Straight-line code: the ease region picks a row of coefficients rather
 // than a branch, so random positions cost no mispredicted branches.
-inline Color GradCtl::EvalSegment(const Segment& g, float p, int tcb) const {
+template <GradMode blend> inline Color GradCtl::EvalSegment(const Segment& g, float p) const {
     float u = (p - g.x0) * g.invSpan;
-    if (tcb) {
+    if constexpr (blend == GRAD_TCB) {
         if (g.inside) {
             const float* q = g.poly[int(u >= g.aLimit) + int(u >= g.bLimit)];
             float t = u - q[0];
@@ -379,13 +410,13 @@ inline Color GradCtl::GetValue(int t, float pos) {
         g = k;
     }
     const Segment& s = segs_[size_t(g)];
-    return mode == GRAD_TCB ? EvalSegment(s, p, 1) : EvalSegment(s, p, 0);
+    return mode == GRAD_TCB ? EvalSegment<GRAD_TCB>(s, p) : EvalSegment<GRAD_LINEAR>(s, p);
 }
 
 // GetValue's lookup with the mode fixed, for the batch form's loops. Kept
 // apart from GetValue so that GetValue stays small enough to be inlined into
 // the clients' loops.
-inline Color GradCtl::Lookup(float pos, int tcb) const {
+template <GradMode blend> inline Color GradCtl::Lookup(float pos) const {
     float p = Clamp01(pos);
     int g = cells_[int(p * float(kCells))];
     if (g < 0) {
@@ -397,5 +428,5 @@ inline Color GradCtl::Lookup(float pos, int tcb) const {
         if (k < m && br[k] == p) return exact_[size_t(k)];
         g = k;
     }
-    return EvalSegment(segs_[size_t(g)], p, tcb);
+    return EvalSegment<blend>(segs_[size_t(g)], p);
 }

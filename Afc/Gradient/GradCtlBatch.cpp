@@ -77,7 +77,7 @@ const Interleave kInterleave;
 
 // Sixteen positions at a time; positions in a TCB stretch that is not inside
 // are listed in `redo`.
-template <bool tcb, bool wide> struct SixteenAtOnce {
+template <GradMode blend, bool wide> struct SixteenAtOnce {
     const StretchLanes& t;
     const float* x;
     float* out;
@@ -116,7 +116,7 @@ template <bool tcb, bool wide> struct SixteenAtOnce {
         }
         const __mmask16 exact = _mm512_cmp_ps_mask(At(t.breaks, s), p, _CMP_EQ_OQ);
         __m512 u = _mm512_mul_ps(_mm512_sub_ps(p, At(t.x0, s)), At(t.invSpan, s));
-        if (tcb) {
+        if constexpr (blend == GRAD_TCB) {
             // The ease region's row: int(u >= aLimit) + int(u >= bLimit).
             const __mmask16 overA = _mm512_cmp_ps_mask(u, At(t.aLimit, s), _CMP_GE_OQ);
             const __mmask16 overB = _mm512_cmp_ps_mask(u, At(t.bLimit, s), _CMP_GE_OQ);
@@ -161,10 +161,10 @@ template <bool tcb, bool wide> struct SixteenAtOnce {
 
 // Whole groups of sixteen from the start, two groups a round (their chains
 // overlap); answers how many were done.
-template <bool tcb, bool wide>
+template <GradMode blend, bool wide>
 [[gnu::target("avx512f")]] int EvaluateSixteenAtOnce(const StretchLanes& t, Color keyless, const float* x,
                                                      float* out, int n, std::vector<int>& redo) {
-    SixteenAtOnce<tcb, wide> group(t, keyless, x, out, redo);
+    SixteenAtOnce<blend, wide> group(t, keyless, x, out, redo);
     int k = 0;
     for (; k + 32 <= n; k += 32) {
         group.At16(k);
@@ -189,7 +189,8 @@ void GradCtl::GetValues(TimeValue t, const float* x, Color* out, int n) {
         for (; k < n; ++k) out[k] = keylessColor_;
         return;
     }
-    const int tcb = mode == GRAD_TCB;
+    // The blend of the mode: any mode but keyless and TCB blends linearly.
+    const GradMode blend = mode == GRAD_TCB ? GRAD_TCB : GRAD_LINEAR;
 #if defined(__x86_64__)
     const bool avx512 = BatchMayUseAvx512();
     // Laying out the lanes costs about what the plain loop takes for a few
@@ -221,15 +222,17 @@ void GradCtl::GetValues(TimeValue t, const float* x, Color* out, int n) {
         const bool wide = segs_.size() > 16;
         using Evaluate = int (*)(const StretchLanes&, Color, const float*, float*, int, std::vector<int>&);
         const Evaluate evaluate =
-            tcb ? (wide ? EvaluateSixteenAtOnce<true, true> : EvaluateSixteenAtOnce<true, false>)
-                : (wide ? EvaluateSixteenAtOnce<false, true> : EvaluateSixteenAtOnce<false, false>);
+            blend == GRAD_TCB
+                ? (wide ? EvaluateSixteenAtOnce<GRAD_TCB, true> : EvaluateSixteenAtOnce<GRAD_TCB, false>)
+                : (wide ? EvaluateSixteenAtOnce<GRAD_LINEAR, true>
+                        : EvaluateSixteenAtOnce<GRAD_LINEAR, false>);
         k += evaluate(lanes, keylessColor_, x + k, colours, n - k, redo);
-        for (int i : redo) out[start + i] = Lookup(x[start + i], 1);
+        for (int i : redo) out[start + i] = Lookup<GRAD_TCB>(x[start + i]);
     }
 #endif
-    if (tcb) {
-        for (; k < n; ++k) out[k] = Lookup(x[k], 1);
+    if (blend == GRAD_TCB) {
+        for (; k < n; ++k) out[k] = Lookup<GRAD_TCB>(x[k]);
     } else {
-        for (; k < n; ++k) out[k] = Lookup(x[k], 0);
+        for (; k < n; ++k) out[k] = Lookup<GRAD_LINEAR>(x[k]);
     }
 }

@@ -1,16 +1,21 @@
 // The gradient's edit dialog (dialog 105): opening and closing, layout, the
 // two status lines, the interpolation list and the five shaping spinners.
 #include <algorithm>
+#include "Common/WindowBinding.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradEditorView.h"
 #include "ModuleServices.h"
 #include "host/Core.h"
 #include "host/CustomControls.h"
 #include "platform/Windows.h"
 
 namespace {
-GradCtl* GradientOf(HWND dialog) {
-    return reinterpret_cast<GradCtl*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
-}
+// The list's entries in their written order, each carrying its mode.
+struct ModeItem {
+    int text;
+    GradMode mode;
+};
+constexpr ModeItem kModeItems[] = {{IDS_LINEAR, GRAD_LINEAR}, {IDS_TCB, GRAD_TCB}};
 
 SIZE ChildSize(HWND dialog, int id) {
     RECT r{0, 0, 0, 0};
@@ -45,31 +50,20 @@ void LayOut(HWND dialog) {
     Place(dialog, IDC_GRAD_KEYINFO, r - 200, t + 5, 190, ChildSize(dialog, IDC_GRAD_KEYINFO).cy);
 }
 
-void SetUpSpinners(HWND dialog, GradCtl* g) {
-    for (int i = 0; i < 5; ++i) {
-        const GradSpinnerSpec& s = kGradSpinners[i];
-        ISpinnerControl* spin = GetISpinner(GetDlgItem(dialog, s.spinner));
-        g->spinners[i] = spin;
-        if (!spin) continue;
-        spin->LinkToEdit(GetDlgItem(dialog, s.edit), EDITTYPE_FLOAT);
-        spin->SetScale(0.05f);
-        spin->SetLimits(s.lo, s.hi, TRUE);
-    }
-}
-
-void ReleaseSpinners(GradCtl* g) {
-    for (ISpinnerControl*& s : g->spinners) {
-        if (s) ReleaseISpinner(s);
-        s = nullptr;
-    }
-}
-
 void FillModeList(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_GRAD_MODE);
-    const int linear = int(SendMessage(list, CB_ADDSTRING, 0, LPARAM(GetString(IDS_LINEAR))));
-    SendMessage(list, CB_SETITEMDATA, WPARAM(linear), 0);
-    const int tcb = int(SendMessage(list, CB_ADDSTRING, 0, LPARAM(GetString(IDS_TCB))));
-    SendMessage(list, CB_SETITEMDATA, WPARAM(tcb), 1);
+    for (const ModeItem& m : kModeItems) {
+        const int item = int(SendMessage(list, CB_ADDSTRING, 0, LPARAM(GetString(m.text))));
+        SendMessage(list, CB_SETITEMDATA, WPARAM(item), LPARAM(m.mode));
+    }
+}
+
+// The list's item showing `mode`; -1 (no selection) for a mode it lacks.
+int ModeListItem(HWND list, GradMode mode) {
+    const int items = int(SendMessage(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < items; ++i)
+        if (SendMessage(list, CB_GETITEMDATA, WPARAM(i), 0) == LRESULT(mode)) return i;
+    return -1;
 }
 
 int FirstSelected(GradCtl* g) {
@@ -115,54 +109,43 @@ void SetShapingValue(GradKey* k, int row, int t, float v) {
 
 BOOL OnInitDialog(HWND dialog, GradCtl* g) {
     if (!g) {
-        SetWindowLongPtr(dialog, GWLP_USERDATA, 0);
-        SetWindowLongPtr(GetDlgItem(dialog, IDC_GRAD_BAR), GWLP_USERDATA, 0);
+        BindWindow<GradCtl>(dialog, nullptr);
+        BindWindow<GradCtl>(GetDlgItem(dialog, IDC_GRAD_BAR), nullptr);
         return TRUE;
     }
-    SetUpSpinners(dialog, g);
-    SetWindowLongPtr(dialog, GWLP_USERDATA, LONG_PTR(g));
-    SetWindowLongPtr(GetDlgItem(dialog, IDC_GRAD_BAR), GWLP_USERDATA, LONG_PTR(g));
-    g->hDlg = dialog;
-    g->hBar = GetDlgItem(dialog, IDC_GRAD_BAR);
-    FillModeList(dialog);
-    RefreshGradDialog(g);
-    if (g->savedRect.bottom != 0)
-        MoveWindow(dialog, g->savedRect.left, g->savedRect.top, g->savedRect.right - g->savedRect.left,
-                   g->savedRect.bottom - g->savedRect.top, TRUE);
-    else
-        GetWindowRect(dialog, &g->savedRect);
-    LayOut(dialog);
-    ComputeBarRect(g);
-    SetGradStatus(g);
-    SetWindowText(dialog, g->name.data());
+    g->EditorView().Attach(dialog);
     return TRUE;
 }
 
-void OnSize(HWND dialog, GradCtl* g) {
+void OnSize(HWND dialog, GradEditorView& view) {
     LayOut(dialog);
-    ComputeBarRect(g);
+    view.LayOutBar();
     InvalidateRect(dialog, nullptr, TRUE);
 }
 
 void OnModeChosen(HWND dialog, GradCtl* g) {
-    const int item = int(SendMessage(GetDlgItem(dialog, IDC_GRAD_MODE), CB_GETCURSEL, 0, 0));
+    HWND list = GetDlgItem(dialog, IDC_GRAD_MODE);
+    const int item = int(SendMessage(list, CB_GETCURSEL, 0, 0));
     if (item < 0) return;
-    g->SetMode(item + 1);
-    ComputeBarRect(g);
+    g->SetMode(GradMode(SendMessage(list, CB_GETITEMDATA, WPARAM(item), 0)));
+    // The mode may have closed the dialog (a future keyless entry).
+    GradEditorView* view = g->Editor();
+    if (!view || view->Dialog() != dialog) return;
+    view->LayOutBar();
     InvalidateRect(dialog, nullptr, TRUE);
-    RefreshGradDialog(g);
+    view->Refresh();
 }
 
-void OnSpinnerChange(HWND dialog, GradCtl* g, int id) {
+void OnSpinnerChange(GradCtl* g, const GradEditorView& view, int id) {
     int row = 0;
     while (row < 5 && kGradSpinners[row].spinner != id) ++row;
-    if (row == 5 || !g->spinners[row]) return;
-    const float v = g->spinners[row]->GetFVal();
+    ISpinnerControl* spinner = view.Spinner(row);
+    if (!spinner) return;
+    const float v = spinner->GetFVal();
     const int t = GetCOREInterface()->GetTime();
     for (int i = 0; i < g->count; ++i)
         if (g->sel[i] && g->keys[i]) SetShapingValue(g->keys[i], row, t, v);
     g->Update(g->lastTime);
-    (void)dialog;
 }
 
 INT_PTR CALLBACK GradEditorProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
@@ -173,18 +156,19 @@ INT_PTR CALLBACK GradEditorProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
         info->ptMinTrackSize.y = kGradEditorMinHeight;
         return TRUE;
     }
-    GradCtl* g = GradientOf(dialog);
-    if (!g) return FALSE;
+    GradCtl* g = BoundObject<GradCtl>(dialog);
+    if (!g || !g->Editor()) return FALSE;
+    GradEditorView& view = *g->Editor();
     switch (message) {
     case WM_SIZE:
-        OnSize(dialog, g);
+        OnSize(dialog, view);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wp) == IDC_GRAD_MODE && HIWORD(wp) == CBN_SELCHANGE) OnModeChosen(dialog, g);
         if (LOWORD(wp) == IDCANCEL) g->EndEdit();
         return TRUE;
     case CC_SPINNER_CHANGE:
-        OnSpinnerChange(dialog, g, LOWORD(wp));
+        OnSpinnerChange(g, view, LOWORD(wp));
         return TRUE;
     case CC_SPINNER_BUTTONUP:
         NotifySwatchParent(g, GRAD_CHANGED_MSG, wp, lp);
@@ -193,11 +177,7 @@ INT_PTR CALLBACK GradEditorProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
         g->EndEdit();
         return TRUE;
     case WM_DESTROY:
-        ReleaseSpinners(g);
-        if (g->hDlg == dialog) {
-            g->hDlg = nullptr;
-            g->hBar = nullptr;
-        }
+        view.Detach(dialog);
         return TRUE;
     default:
         return FALSE;
@@ -205,16 +185,84 @@ INT_PTR CALLBACK GradEditorProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
 }
 } // namespace
 
-void ComputeBarRect(GradCtl* g) {
-    if (!g->hBar) return;
-    RECT r;
-    GetClientRect(g->hBar, &r);
-    InflateRect(&r, -3, -3);
-    g->barRect = r;
+// --- The view ---------------------------------------------------------------------
+
+GradEditorView::~GradEditorView() {
+    Close();
 }
 
-void SetGradStatus(GradCtl* g) {
-    if (!g->hDlg || !IsWindow(g->hDlg)) return;
+void GradEditorView::Open() {
+    if (IsOpen()) return;
+    RegisterGradientBarClass();
+    HWND dialog = CreateDialogParam(hInstance, MAKEINTRESOURCE(IDD_GRAD_EDITOR),
+                                    GetCOREInterface()->GetMainWindow(), GradEditorProc, LPARAM(&model_));
+    if (dialog) ShowWindow(dialog, SW_SHOW);
+}
+
+void GradEditorView::Close() {
+    if (dialog_ && IsWindow(dialog_)) {
+        GetWindowRect(dialog_, &savedRect_);
+        // A gesture running on the bar ends with it, keeping what it did; the
+        // cursor is freed with the capture.
+        if (bar_ && GetCapture() == bar_) {
+            TheGradGesture().Forget();
+            ClipCursor(nullptr);
+        }
+        DestroyWindow(dialog_);
+    }
+    dialog_ = nullptr;
+    bar_ = nullptr;
+}
+
+void GradEditorView::Attach(HWND dialog) {
+    dialog_ = dialog;
+    bar_ = GetDlgItem(dialog, IDC_GRAD_BAR);
+    SetUpSpinners();
+    BindWindow(dialog, &model_);
+    BindWindow(bar_, &model_);
+    FillModeList(dialog);
+    Refresh();
+    if (savedRect_.bottom != 0)
+        MoveWindow(dialog, savedRect_.left, savedRect_.top, savedRect_.right - savedRect_.left,
+                   savedRect_.bottom - savedRect_.top, TRUE);
+    else
+        GetWindowRect(dialog, &savedRect_);
+    LayOut(dialog);
+    LayOutBar();
+    ShowStatus();
+    SetWindowText(dialog, model_.name.data());
+}
+
+void GradEditorView::Detach(HWND dialog) {
+    ReleaseSpinners();
+    if (dialog_ == dialog) {
+        dialog_ = nullptr;
+        bar_ = nullptr;
+    }
+}
+
+void GradEditorView::SetUpSpinners() {
+    for (int i = 0; i < 5; ++i) {
+        const GradSpinnerSpec& s = kGradSpinners[i];
+        ISpinnerControl* spin = GetISpinner(GetDlgItem(dialog_, s.spinner));
+        spinners_[i] = spin;
+        if (!spin) continue;
+        spin->LinkToEdit(GetDlgItem(dialog_, s.edit), EDITTYPE_FLOAT);
+        spin->SetScale(0.05f);
+        spin->SetLimits(s.lo, s.hi, TRUE);
+    }
+}
+
+void GradEditorView::ReleaseSpinners() {
+    for (ISpinnerControl*& s : spinners_) {
+        if (s) ReleaseISpinner(s);
+        s = nullptr;
+    }
+}
+
+void GradEditorView::ShowStatus() {
+    if (!IsOpen()) return;
+    GradCtl* g = &model_;
     int one = -1;
     if (g->sel.NumberSet() == 1) one = FirstSelected(g);
     CStr number("- "), info("- -");
@@ -225,33 +273,43 @@ void SetGradStatus(GradCtl* g) {
         info.printf("Color=(%.1f,%.1f,%.1f)  Pos=%.2f", k->color.r * 255.0f, k->color.g * 255.0f,
                     k->color.b * 255.0f, pos);
     }
-    SetDlgItemText(g->hDlg, IDC_GRAD_KEYNUM, number.data());
-    SetDlgItemText(g->hDlg, IDC_GRAD_KEYINFO, info.data());
+    SetDlgItemText(dialog_, IDC_GRAD_KEYNUM, number.data());
+    SetDlgItemText(dialog_, IDC_GRAD_KEYINFO, info.data());
 }
 
-void RefreshGradDialog(GradCtl* g) {
-    HWND dialog = g->hDlg;
-    if (!dialog || !IsWindow(dialog)) return;
-    SendMessage(GetDlgItem(dialog, IDC_GRAD_MODE), CB_SETCURSEL, WPARAM(g->mode - 1), 0);
+void GradEditorView::Refresh() {
+    if (!IsOpen()) return;
+    GradCtl* g = &model_;
+    HWND list = GetDlgItem(dialog_, IDC_GRAD_MODE);
+    SendMessage(list, CB_SETCURSEL, WPARAM(ModeListItem(list, g->mode)), 0);
     const bool tcb = g->mode == GRAD_TCB;
     for (const GradSpinnerSpec& s : kGradSpinners)
         for (int id : {s.label, s.edit, s.spinner})
-            ShowWindow(GetDlgItem(dialog, id), tcb ? SW_SHOW : SW_HIDE);
+            ShowWindow(GetDlgItem(dialog_, id), tcb ? SW_SHOW : SW_HIDE);
     const int first = FirstSelected(g);
     if (tcb && first >= 0 && g->keys[first])
         for (int row = 0; row < 5; ++row)
-            if (g->spinners[row]) g->spinners[row]->SetValue(ShapingValue(g->keys[first], row), FALSE);
-    SetGradStatus(g);
+            if (spinners_[row]) spinners_[row]->SetValue(ShapingValue(g->keys[first], row), FALSE);
+    ShowStatus();
+}
+
+void GradEditorView::ModeChanged() {
+    if (model_.mode == GRAD_KEYLESS) Close();
+}
+
+void SetGradStatus(GradCtl* g) {
+    if (GradEditorView* view = g->Editor()) view->ShowStatus();
+}
+
+void RefreshGradDialog(GradCtl* g) {
+    if (GradEditorView* view = g->Editor()) view->Refresh();
 }
 
 void GradCtl::BeginEdit(char* title, char* labelFormat1, char* labelFormat2) {
-    if (hDlg && IsWindow(hDlg)) return;
+    if (editor_ && editor_->IsOpen()) return;
     if (title) name = title;
     if (labelFormat1) format1 = labelFormat1;
     if (labelFormat2) format2 = labelFormat2;
     Update(GetCOREInterface()->GetTime());
-    RegisterGradientBarClass();
-    HWND dialog = CreateDialogParam(hInstance, MAKEINTRESOURCE(IDD_GRAD_EDITOR),
-                                    GetCOREInterface()->GetMainWindow(), GradEditorProc, LPARAM(this));
-    if (dialog) ShowWindow(dialog, SW_SHOW);
+    EditorView().Open();
 }

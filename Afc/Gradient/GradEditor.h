@@ -36,14 +36,13 @@ DWORD PackPickerColor(Color c);
 // A colour as a GDI colour, each channel x 255 truncated.
 COLORREF ColumnColor(Color c);
 
-// The edit dialog: status texts, list and spinners from the gradient.
+// The open edit dialog: status texts, list and spinners from the gradient
+// (nothing while it is closed).
 void RefreshGradDialog(GradCtl* g);
 void SetGradStatus(GradCtl* g);
 
 // The bar window (class "Gradient").
 void RegisterGradientBarClass();
-// The bar's rectangle: its client rectangle inset by 3 pixels.
-void ComputeBarRect(GradCtl* g);
 
 // The one colour picker of the process and the callback it reports to.
 class GradPickerCallback : public HSVCallback {
@@ -68,3 +67,5 @@ void ResetGradientKeys(GradCtl* g);
 // name; FALSE when the user cancelled.
 BOOL AskGradSaveName(GradCtl* g);
 const char* GradSaveName();
+// A message box about a gradient file, owned by the open edit dialog.
+void ShowGradFileProblem(const GradCtl& g, const CStr& text, const CStr& caption);

@@ -11,8 +11,6 @@
 #include "Gradient/GradEditor.h"
 #include "ModuleServices.h"
 #include "host/ChunkValues.h"
-#include "platform/MessageBox.h"
-#include "platform/Window.h"
 #include "host/Core.h"
 #include "host/ParamBlock2.h"
 #include "host/SceneIO.h"
@@ -134,7 +132,7 @@ IOResult GradCtl::Load(ILoad* iload) {
             res = ReadValue(iload, endColWord);
             break;
         case GRADCTL_MODE_CHUNK:
-            res = ReadValue(iload, mode);
+            res = ReadValue(iload, mode); // any number: a damaged file's mode evaluates as linear
             break;
         case GRADCTL_CONTROLLER_CHUNK: {
             int flag = 0;
@@ -173,10 +171,7 @@ void GradCtl::ReplaceKeys(const std::vector<GradKey*>& fresh) {
 }
 
 void GradCtl::ReportLoadError(int textId) {
-    CStr text = StringOf(textId);
-    CStr caption = StringOf(IDS_LOAD_ERROR_CAPTION);
-    HWND owner = hDlg && IsWindow(hDlg) ? hDlg : nullptr;
-    MessageBox(owner, text, caption, MB_OK | MB_ICONERROR);
+    ShowGradFileProblem(*this, StringOf(textId), StringOf(IDS_LOAD_ERROR_CAPTION));
 }
 
 BOOL GradCtl::LoadGradFromFile(FILE* file) {
@@ -244,7 +239,7 @@ BOOL GradCtl::LoadGradFromFile(FILE* file) {
         else
             fresh.push_back(new GradKey(v[3], c));
     }
-    mode = fileMode;
+    mode = GradMode(fileMode);
     ReplaceKeys(fresh);
     return TRUE;
 }
@@ -285,9 +280,7 @@ BOOL GradCtl::SaveGrad(const char* fileName) {
     if (!ok) {
         CStr text;
         text.printf(StringOf(IDS_CANT_WRITE_FILE), fileName);
-        CStr caption = StringOf(IDS_SAVE_GRADIENT);
-        HWND owner = hDlg && IsWindow(hDlg) ? hDlg : nullptr;
-        MessageBox(owner, text, caption, MB_OK | MB_ICONERROR);
+        ShowGradFileProblem(*this, text, StringOf(IDS_SAVE_GRADIENT));
         return FALSE;
     }
     return TRUE;

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "Common/WindowBinding.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradEditorView.h"
+#include "Gradient/GradSwatchView.h"
 #include "ModuleServices.h"
 #include "host/Core.h"
 #include "platform/FileDialogs.h"
@@ -67,8 +70,8 @@ void StartPreview(HWND hook) {
 
 void EndPreview(HWND hook) {
     if (!preview) return;
-    if (HWND control = GetDlgItem(hook, kPreviewControl)) SetWindowLongPtr(control, GWLP_USERDATA, 0);
-    preview->hPaint = nullptr;
+    if (HWND control = GetDlgItem(hook, kPreviewControl)) UnbindWindow(control, preview);
+    if (GradSwatchView* swatch = preview->Swatch()) swatch->Forget();
     preview->DeleteThis();
     preview = nullptr;
 }
@@ -111,7 +114,8 @@ UINT_PTR PreviewHook(HWND hook, UINT message, WPARAM, LPARAM lp) {
 }
 
 HWND DialogOwner(const GradCtl* g) {
-    return g->hDlg && IsWindow(g->hDlg) ? g->hDlg : nullptr;
+    const GradEditorView* editor = g->Editor();
+    return editor && editor->IsOpen() ? editor->Dialog() : nullptr;
 }
 } // namespace
 
@@ -125,7 +129,7 @@ BOOL GradCtl::LoadGrad() {
         const BOOL chosen = GetOpenFileName(&ofn);
         // The hook's window is gone with the dialog; so is the preview.
         if (preview) {
-            preview->hPaint = nullptr;
+            if (GradSwatchView* swatch = preview->Swatch()) swatch->Forget();
             preview->DeleteThis();
             preview = nullptr;
         }
@@ -160,4 +164,8 @@ BOOL AskGradSaveName(GradCtl* g) {
 
 const char* GradSaveName() {
     return saveName;
+}
+
+void ShowGradFileProblem(const GradCtl& g, const CStr& text, const CStr& caption) {
+    MessageBox(DialogOwner(&g), text, caption, MB_OK | MB_ICONERROR);
 }

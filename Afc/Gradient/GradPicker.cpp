@@ -1,7 +1,7 @@
 // The process-wide colour picker of the gradient editors and the callback
 // that writes the picked colour to one key live.
-#include "Controller/AFCControl.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradSwatchView.h"
 #include "ModuleServices.h"
 #include "platform/Windows.h"
 
@@ -40,7 +40,7 @@ void OpenGradPicker(GradCtl* g, int key, HWND owner) {
     if (cb.picker || key < 0 || key >= g->count || !g->keys[key]) return;
     cb.gradient = g;
     cb.key = key;
-    cb.window = g->hPaint;
+    cb.window = g->Swatch() ? g->Swatch()->Window() : nullptr;
     cb.picker = CreateColorPicker(owner, PackPickerColor(g->keys[key]->color), nullptr, &cb, "Key Color");
 }
 
@@ -56,13 +56,4 @@ void GradCtl::ForgetPicker(const GradCtl* dying) {
     if (cb.gradient != dying) return;
     CloseGradPicker();
     cb.gradient = nullptr;
-}
-
-// The mode; leaving keyless mode closes the picker its swatch opened.
-void GradCtl::SetMode(int m) {
-    mode = m;
-    if (m == GRAD_KEYLESS) EndEdit();
-    if (m != GRAD_KEYLESS) CloseGradPicker();
-    if (controller) controller->SetEnabled(m);
-    if (hPaint && IsWindow(hPaint)) InvalidateRect(hPaint, nullptr, TRUE);
 }

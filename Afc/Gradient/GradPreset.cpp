@@ -37,7 +37,7 @@ struct PresetGradient {
     int count = 0;
     float start = 0.0f, end = 0.0f;
     bool exact = false;
-    int mode = GRAD_LINEAR;
+    GradMode mode = GRAD_LINEAR;
     std::vector<PresetKey> keys;
 };
 
@@ -69,7 +69,7 @@ bool ReadExactKeys(PresetReader& in, PresetGradient& g, bool& refused) {
     if (!same) return false;
     g.start = start;
     g.end = end;
-    g.mode = mode;
+    g.mode = GradMode(mode);
     g.keys = std::move(keys);
     g.exact = true;
     return true;

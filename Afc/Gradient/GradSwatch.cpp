@@ -3,9 +3,12 @@
 // track view), the window procedure, the menu and the tooltip relay.
 #include <algorithm>
 #include <cmath>
+#include "Common/PopupMenu.h"
 #include "Common/TooltipRelay.h"
+#include "Common/WindowBinding.h"
 #include "Controller/AFCControl.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradSwatchView.h"
 #include "ModuleServices.h"
 #include "host/Core.h"
 #include "host/CustomControls.h"
@@ -18,10 +21,6 @@ constexpr int kTrackTicks = 3000;
 // The procedure the tooltip relay stands in front of: one for every swatch
 // of the process, saved when the first tooltip is switched on.
 WNDPROC savedSwatchProcedure = nullptr;
-
-GradCtl* GradientOf(HWND w) {
-    return reinterpret_cast<GradCtl*>(GetWindowLongPtr(w, GWLP_USERDATA));
-}
 
 void VerticalLine(HDC dc, int x, int top, int bottom, COLORREF colour) {
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
@@ -86,7 +85,7 @@ void OnLButtonUp(GradCtl* g) {
         GradPickerCallback& cb = TheGradPicker();
         cb.gradient = g;
         cb.key = 0;
-        cb.window = g->hPaint;
+        cb.window = g->Swatch() ? g->Swatch()->Window() : nullptr;
         if (g->count < 1 || !g->keys[0]) return;
         if (cb.picker)
             cb.picker->SetColor(PackPickerColor(g->keys[0]->color));
@@ -99,21 +98,16 @@ void OnLButtonUp(GradCtl* g) {
 }
 
 UINT ShowSwatchMenu(HWND w, GradCtl* g, POINT p) {
-    HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING, kToggleMode, g->mode == GRAD_KEYLESS ? "Key mode" : "Keyless mode");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, kCopy, "Copy");
-    AppendMenu(menu, MF_STRING | (GradCtl::GetClipboard() ? MF_ENABLED : MF_GRAYED), kPaste, "Paste");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, kLoad, "Load");
-    AppendMenu(menu, MF_STRING, kSave, "Save");
-    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, kReset, "Reset Gradient");
-    ClientToScreen(w, &p);
-    const UINT command =
-        UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, p.x, p.y, 0, w, nullptr));
-    DestroyMenu(menu);
-    return command;
+    return ShowPopupMenu(w, p,
+                         {{kToggleMode, g->mode == GRAD_KEYLESS ? "Key mode" : "Keyless mode"},
+                          kMenuSeparator,
+                          {kCopy, "Copy"},
+                          {kPaste, "Paste", GreyedUnless(GradCtl::GetClipboard() != nullptr)},
+                          kMenuSeparator,
+                          {kLoad, "Load"},
+                          {kSave, "Save"},
+                          kMenuSeparator,
+                          {kReset, "Reset Gradient"}});
 }
 
 void OnRButtonUp(HWND w, GradCtl* g, LPARAM lp) {
@@ -151,7 +145,7 @@ void OnRButtonUp(HWND w, GradCtl* g, LPARAM lp) {
 }
 
 LRESULT CALLBACK SwatchProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
-    GradCtl* g = GradientOf(w);
+    GradCtl* g = BoundObject<GradCtl>(w);
     if (!g) return DefWindowProc(w, message, wp, lp);
     switch (message) {
     case WM_PAINT:
@@ -168,7 +162,7 @@ LRESULT CALLBACK SwatchProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
         OnRButtonUp(w, g, lp);
         return 0;
     case WM_TOOLTIP_RELAY:
-        if (g->hTooltip) SendMessage(g->hTooltip, TTM_RELAYEVENT, 0, lp);
+        if (g->Swatch()) g->Swatch()->Relay(lp);
         return 0;
     default:
         return DefWindowProc(w, message, wp, lp);
@@ -183,8 +177,7 @@ LRESULT CALLBACK SwatchRelayProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
 // --- Shared with the dialog, the bar and the picker ---------------------------
 
 void NotifySwatchParent(GradCtl* g, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!g->hPaint || !IsWindow(g->hPaint)) return;
-    if (HWND parent = GetParent(g->hPaint)) SendMessage(parent, message, wParam, lParam);
+    if (g->Swatch()) g->Swatch()->NotifyParent(message, wParam, lParam);
 }
 
 bool KeyAnimatedAt(GradKey* k, int t) {
@@ -197,20 +190,55 @@ COLORREF ColumnColor(Color c) {
     return RGB(channel(c.r), channel(c.g), channel(c.b));
 }
 
+// --- The view -------------------------------------------------------------------
+
+GradSwatchView::~GradSwatchView() {
+    ModelClosing();
+}
+
+void GradSwatchView::Bind(HWND window) {
+    window_ = window;
+    BindWindow(window, &model_);
+    SetWindowLongPtr(window, GWLP_WNDPROC, LONG_PTR(SwatchProc));
+}
+
+void GradSwatchView::Release() {
+    tooltip_.Destroy();
+}
+
+void GradSwatchView::SetTooltip(bool on, const char* text) {
+    if (!window_) return;
+    // A second switch only unbinds the tip, as the gradient's swatch always has.
+    tooltip_.Set(window_, on, text, SwatchRelayProc, savedSwatchProcedure, hInstance,
+                 RelayedTooltip::Repeat::UnbindOnly);
+}
+
+void GradSwatchView::NotifyParent(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (!window_ || !IsWindow(window_)) return;
+    if (HWND parent = GetParent(window_)) SendMessage(parent, message, wParam, lParam);
+}
+
+void GradSwatchView::Repaint() {
+    if (window_ && IsWindow(window_)) InvalidateRect(window_, nullptr, TRUE);
+}
+
+void GradSwatchView::ModelClosing() {
+    tooltip_.Destroy();
+    UnbindWindow(window_, &model_);
+    window_ = nullptr;
+}
+
 // --- GradCtl ------------------------------------------------------------------
 
 void GradCtl::SetPaintUI(HWND w) {
-    hPaint = w;
-    SetWindowLongPtr(w, GWLP_USERDATA, LONG_PTR(this));
-    SetWindowLongPtr(w, GWLP_WNDPROC, LONG_PTR(SwatchProc));
+    SwatchView().Bind(w);
     Update(GetCOREInterface()->GetTime());
     InvalidateRect(w, nullptr, TRUE);
 }
 
 void GradCtl::ReleasePaintUI() {
     if (controller) controller->ReleasePaintUI();
-    if (hTooltip && IsWindow(hTooltip)) DestroyWindow(hTooltip);
-    hTooltip = nullptr;
+    if (swatch_) swatch_->Release();
     EndEdit();
 }
 
@@ -235,20 +263,7 @@ void GradCtl::PaintUI(HDC hdc, Box2 box, int enabled) {
 }
 
 void GradCtl::SetTooltip(int on, char* text) {
-    if (!hPaint) return;
-    if (hTooltip) {
-        if (savedSwatchProcedure) SetWindowLongPtr(hPaint, GWLP_WNDPROC, LONG_PTR(savedSwatchProcedure));
-        RemoveWindowTool(hTooltip, hPaint);
-        tooltipOn = on;
-        return;
-    }
-    if (on) {
-        hTooltip = CreateTooltipWindow(hPaint, hInstance);
-        if (!savedSwatchProcedure) savedSwatchProcedure = WNDPROC(GetWindowLongPtr(hPaint, GWLP_WNDPROC));
-        SetWindowLongPtr(hPaint, GWLP_WNDPROC, LONG_PTR(SwatchRelayProc));
-        AddWindowTool(hTooltip, hPaint, text ? text : "");
-    }
-    tooltipOn = on;
+    if (swatch_) swatch_->SetTooltip(on != 0, text);
 }
 
 int GradCtl::PaintTrack(HDC hdc, const RECT& rcTrack, const RECT& rcPaint, float zoom, int scroll, DWORD) {

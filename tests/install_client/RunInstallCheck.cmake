@@ -30,7 +30,7 @@ if(internals)
     message(FATAL_ERROR "internal headers installed: ${internals}")
 endif()
 # The versioned module with its soname link and the unversioned link.
-foreach(library libNimbrelControls.so.1 libNimbrelControls.so libNimbrelHost.so.1 libNimbrelPlatform.so.1)
+foreach(library libNimbrelControls.so.2 libNimbrelControls.so libNimbrelHost.so.2 libNimbrelPlatform.so.2)
     file(GLOB found ${prefix}/lib*/${library})
     if(NOT found)
         message(FATAL_ERROR "not installed: ${library}")
