@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -267,8 +268,16 @@ int main(int argc, char** argv) {
         const std::string why = CheckEmitterControls(app.EmitterTarget(), GetCOREInterface()->GetTime());
         if (!why.empty()) Fail(why);
     };
+    std::set<std::string> seen; // the kinds of window the gestures met, for the summary
     desktop.SetStepHook([&] {
         ++theRun.progress;
+        for (HWND w : ScreenWindows()) {
+            char className[64] = "", title[64] = "";
+            GetClassNameA(w, className, sizeof className);
+            GetWindowTextA(w, title, sizeof title);
+            if (IsWindowVisible(w) && std::string(className) != "tooltips_class32")
+                seen.insert(std::string(className) == "#32768" ? "popup menu" : title);
+        }
         if (driving && (Clock::now() >= deadline || (o.events > 0 && (long long)input.Count() >= o.events)))
             driving = false;
         if (!driving) {
@@ -320,6 +329,9 @@ int main(int argc, char** argv) {
     theRun.input = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(tempDir, ec);
+    std::string kinds;
+    for (const std::string& s : seen) kinds += (kinds.empty() ? "" : ", ") + s;
+    std::fprintf(stderr, "monkey: windows met: %s\n", kinds.c_str());
     std::fprintf(stderr, "monkey: seed %llu, %llu gestures, %llu checks: passed\n",
                  static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(gestures),
                  static_cast<unsigned long long>(checks));

@@ -93,6 +93,9 @@ POINT MonkeyInput::PickPoint(std::string& where) {
             RECT r;
             GetWindowRect(target, &r);
             if (r.right > r.left && r.bottom > r.top) {
+                // Now and then along a control's bottom edge, where markers sit
+                // (the gradient bar's keys).
+                if (target != windows[index] && random_() % 4 == 0) r.top = std::max(r.top, r.bottom - 8);
                 p = {r.left + LONG(random_() % std::uint64_t(r.right - r.left)),
                      r.top + LONG(random_() % std::uint64_t(r.bottom - r.top))};
                 where = "'" + TitleOf(target) + "'";
