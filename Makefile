@@ -1,8 +1,9 @@
 # The commands of the README:
-#   make demo   set up, build and run the workbench (the library's main job)
+#   make demo   set up, build the workbench and run its demo (the library's main job)
 #   make test   set up, build and pass the test suite
 #   make panel  set up, build and open the demo's panel on the display, to try it by hand
-.PHONY: bootstrap build demo panel test asan-test tsan-test fuzz-smoke bench install clean
+#   make monkey random input over the panel, headless (MONKEY_SECONDS, MONKEY_SEED)
+.PHONY: bootstrap build demo panel test asan-test tsan-test fuzz-smoke bench install clean monkey monkey-asan
 
 JOBS ?= 2
 WORKBENCH = build/default/bin/nimbrel-workbench
@@ -14,7 +15,12 @@ build: bootstrap
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 
-demo: build
+# The demo builds only the workbench and what it loads (the module, the demo
+# client, the platform stand-ins and the interactive backend); `make test`
+# builds the rest.
+demo: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target nimbrel-workbench
 	$(WORKBENCH) demo --out build/demo
 
 # The demo's panel with its live preview on the current display (only the
@@ -26,6 +32,27 @@ panel: bootstrap
 
 test: build
 	ctest --preset default
+
+# A seeded random-input run over the panel, headless (SDL's dummy driver):
+# MONKEY_SECONDS long, with MONKEY_SEED (a new seed each run when empty; the
+# run prints it, and a failure prints how to replay it).
+MONKEY_SECONDS ?= 60
+MONKEY_SEED ?=
+monkey: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target nimbrel-monkey
+	build/default/bin/nimbrel-monkey --seconds $(MONKEY_SECONDS) $(if $(MONKEY_SEED),--seed $(MONKEY_SEED))
+
+# The same under AddressSanitizer and UndefinedBehaviorSanitizer, one run per
+# seed of MONKEY_SEEDS (CI: fixed seeds). SDL and X keep allocations to the
+# end of the process, so leak reports are off; everything else is checked.
+MONKEY_SEEDS ?= 1 2
+monkey-asan: bootstrap
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS) --target nimbrel-monkey
+	@for seed in $(MONKEY_SEEDS); do \
+		ASAN_OPTIONS=detect_leaks=0 build/asan/bin/nimbrel-monkey --seconds $(MONKEY_SECONDS) --seed $$seed || exit 1; \
+	done
 
 asan-test: bootstrap
 	@cmake --preset asan >/dev/null

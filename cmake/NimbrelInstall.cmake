@@ -15,6 +15,12 @@ install(TARGETS NimbrelPlatform NimbrelHost NimbrelControls
     FILE_SET HEADERS DESTINATION ${NIMBREL_HEADER_DIR})
 # The stand-ins keep their internal headers under src/: include/ is public.
 install(DIRECTORY platform/include/ host/include/ DESTINATION ${NIMBREL_HEADER_DIR} FILES_MATCHING PATTERN "*.h")
+# The interactive backend is a library the installed workbench loads, not
+# part of the package a client builds against: no headers, no export.
+if(TARGET NimbrelDesktop)
+    set_target_properties(NimbrelDesktop PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    install(TARGETS NimbrelDesktop LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(EXPORT NimbrelControlsTargets NAMESPACE Nimbrel:: FILE NimbrelControlsTargets.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/NimbrelControls)
 configure_package_config_file(cmake/NimbrelControlsConfig.cmake.in

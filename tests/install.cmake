@@ -12,3 +12,11 @@ add_test(NAME install.client
         "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
         -P ${CMAKE_CURRENT_SOURCE_DIR}/install_client/RunInstallCheck.cmake)
 set_tests_properties(install.client PROPERTIES LABELS "install" TIMEOUT 600 RUN_SERIAL TRUE)
+
+# The installed programs run from a fresh prefix: every library they load is
+# installed, and none comes from the build tree.
+add_test(NAME install.programs
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/install-programs
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/workbench/CheckInstalledPrograms.cmake)
+# Both install tests install from the same build tree, one at a time.
+set_tests_properties(install.programs PROPERTIES LABELS "install" TIMEOUT 600 RUN_SERIAL TRUE)

@@ -13,6 +13,14 @@ add_test(NAME workbench.panel_screenshots
 # The preview renders on threads of its own: also run under ThreadSanitizer.
 set_tests_properties(workbench.panel_screenshots PROPERTIES LABELS "unit;threads" TIMEOUT 180)
 
+# The tour on the smallest screen the panel supports and on a laptop's: every
+# window it opens (editors, picker, dialogs, the file dialog) lies on the screen.
+foreach(size 800x600 1366x768)
+    add_test(NAME workbench.panel_tour_${size}
+        COMMAND nimbrel-workbench panel --size ${size} --screenshot ${CMAKE_CURRENT_BINARY_DIR}/workbench_panel_${size})
+    set_tests_properties(workbench.panel_tour_${size} PROPERTIES LABELS "unit" TIMEOUT 180)
+endforeach()
+
 # The preview's renderer on its own, with the workbench's scene, tracer and
 # session (threads: also run under ThreadSanitizer).
 add_executable(preview_thread_test ${CMAKE_CURRENT_SOURCE_DIR}/workbench/preview_thread_test.cpp
@@ -41,6 +49,17 @@ if(TARGET NimbrelDesktop AND NIMBREL_XVFB_RUN AND NIMBREL_XDOTOOL)
         # SDL and X keep allocations to the end of the process: leak reports
         # are off for these two tests only (ASan still checks everything else).
         set_tests_properties(workbench.panel_xvfb_${mode} PROPERTIES LABELS "unit" TIMEOUT 90
+            ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endforeach()
+    # The screen fits the display (a laptop's, a small one and a large one)
+    # and follows the window when it is resized.
+    foreach(size 1280x800 1366x768 1920x1080)
+        string(REPLACE "x" ";" dimensions ${size})
+        add_test(NAME workbench.panel_xvfb_fit_${size}
+            COMMAND ${NIMBREL_XVFB_RUN} -a -s "-screen 0 ${size}x24"
+                    ${CMAKE_CURRENT_SOURCE_DIR}/workbench/panel_xvfb.sh fit $<TARGET_FILE:nimbrel-workbench>
+                    ${CMAKE_CURRENT_BINARY_DIR}/workbench_panel_xvfb_fit_${size} ${dimensions})
+        set_tests_properties(workbench.panel_xvfb_fit_${size} PROPERTIES LABELS "unit" TIMEOUT 90
             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endforeach()
     # The render thread wakes the interactive loop: also run under ThreadSanitizer.

@@ -27,3 +27,9 @@ bool ParseInt(const std::string& text, int lo, int hi, int& value) {
     value = int(v);
     return true;
 }
+
+bool ParseSize(const std::string& text, int lo, int hi, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    return x != std::string::npos && ParseInt(text.substr(0, x), lo, hi, width) &&
+           ParseInt(text.substr(x + 1), lo, hi, height);
+}

@@ -14,3 +14,6 @@ std::string NextOption(const std::vector<std::string>& args, std::size_t& i,
 
 // A whole decimal number in [lo, hi].
 bool ParseInt(const std::string& text, int lo, int hi, int& value);
+
+// "WxH", each a whole number in [lo, hi].
+bool ParseSize(const std::string& text, int lo, int hi, int& width, int& height);

@@ -60,10 +60,7 @@ std::string ParseOptions(const std::vector<std::string>& args, DemoOptions& o) {
         } else if (name == "--threads") {
             if (!ParseInt(value, 1, 64, o.threads)) return "--threads takes 1 to 64";
         } else if (name == "--size") {
-            const size_t x = value.find('x');
-            if (x == std::string::npos || !ParseInt(value.substr(0, x), 16, 4096, o.width) ||
-                !ParseInt(value.substr(x + 1), 16, 4096, o.height))
-                return "--size takes WxH, each 16 to 4096";
+            if (!ParseSize(value, 16, 4096, o.width, o.height)) return "--size takes WxH, each 16 to 4096";
         } else {
             return "unknown argument '" + name + "'";
         }

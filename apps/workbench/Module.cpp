@@ -8,15 +8,25 @@ bool Exists(const std::string& p) {
     std::error_code ec;
     return !p.empty() && std::filesystem::exists(p, ec);
 }
+
+// `name` in the library folder beside the running program: the install's
+// library folder (bin/../lib, or lib64 or a multiarch folder where the
+// install put it there) or the build tree's lib/. Empty when it is not there.
+std::string BesideProgram(const char* name) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const std::filesystem::path prefix = self.parent_path().parent_path();
+    for (const char* libDir : {NIMBREL_INSTALL_LIBDIR, "lib"}) {
+        std::string beside = (prefix / libDir / name).string();
+        if (Exists(beside)) return beside;
+    }
+    return {};
+}
 } // namespace
 
 std::string DefaultModulePath() {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        std::string beside = (self.parent_path().parent_path() / "lib" / "libNimbrelControls.so").string();
-        if (Exists(beside)) return beside;
-    }
+    if (std::string beside = BesideProgram("libNimbrelControls.so"); !beside.empty()) return beside;
     if (Exists(NIMBREL_BUILD_MODULE_PATH)) return NIMBREL_BUILD_MODULE_PATH;
     return NIMBREL_INSTALL_MODULE_PATH;
 }
@@ -25,12 +35,7 @@ std::string DefaultClientPath(const std::string& modulePath) {
     constexpr const char* kName = "libNimbrelDemoClient.so";
     std::string besideModule = (std::filesystem::path(modulePath).parent_path() / kName).string();
     if (Exists(besideModule)) return besideModule;
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        std::string beside = (self.parent_path().parent_path() / "lib" / kName).string();
-        if (Exists(beside)) return beside;
-    }
+    if (std::string beside = BesideProgram(kName); !beside.empty()) return beside;
     if (Exists(NIMBREL_BUILD_CLIENT_PATH)) return NIMBREL_BUILD_CLIENT_PATH;
     return NIMBREL_INSTALL_CLIENT_PATH;
 }

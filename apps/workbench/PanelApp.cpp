@@ -275,8 +275,18 @@ void PanelApp::ReportEditorKnots() {
     }
 }
 
+RECT InsideScreen(RECT r, SIZE screen) {
+    LONG dx = 0, dy = 0;
+    if (r.right > screen.cx) dx = screen.cx - r.right;
+    if (r.left + dx < 0) dx = -r.left;
+    if (r.bottom > screen.cy) dy = screen.cy - r.bottom;
+    if (r.top + dy < 0) dy = -r.top;
+    OffsetRect(&r, dx, dy);
+    return r;
+}
+
 void PanelApp::PlaceNewWindows() {
-    if (!mainWindow || !preview) return;
+    if (!mainWindow || !IsWindow(preview)) return;
     for (auto it = placed.begin(); it != placed.end();) it = IsWindow(*it) ? std::next(it) : placed.erase(it);
     std::vector<HWND> windows;
     EnumWindows(
@@ -288,6 +298,7 @@ void PanelApp::PlaceNewWindows() {
     RECT mainRect, previewRect;
     GetWindowRect(mainWindow, &mainRect);
     GetWindowRect(preview, &previewRect);
+    const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     for (HWND w : windows) {
         if (w == mainWindow || w == preview || !IsWindowVisible(w) || !placed.insert(w).second) continue;
         char className[64] = "";
@@ -297,8 +308,54 @@ void PanelApp::PlaceNewWindows() {
             continue;
         RECT r, overlap;
         GetWindowRect(w, &r);
-        if (!IntersectRect(&overlap, &r, &mainRect)) continue;
-        MoveWindow(w, mainRect.right + kMargin, previewRect.bottom + kMargin, r.right - r.left,
-                   r.bottom - r.top, TRUE);
+        const LONG width = r.right - r.left, height = r.bottom - r.top;
+        if (IntersectRect(&overlap, &r, &mainRect)) {
+            // Below the preview; right of it where the screen is too low for that.
+            RECT below{mainRect.right + kMargin, previewRect.bottom + kMargin, 0, 0};
+            below.right = below.left + width;
+            below.bottom = below.top + height;
+            RECT beside{previewRect.right + kMargin, kMargin, 0, 0};
+            beside.right = beside.left + width;
+            beside.bottom = beside.top + height;
+            r = below.bottom > screen.cy && beside.right <= screen.cx && beside.bottom <= screen.cy ? beside
+                                                                                                    : below;
+        }
+        const RECT inside = InsideScreen(r, screen);
+        RECT now;
+        GetWindowRect(w, &now);
+        if (!EqualRect(&inside, &now)) MoveWindow(w, inside.left, inside.top, width, height, TRUE);
     }
+}
+
+void PanelApp::ReportWindows() {
+    const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    bool printed = false;
+    if (screen.cx != reportedScreen.cx || screen.cy != reportedScreen.cy) {
+        reportedScreen = screen;
+        reportedWindows.clear(); // every window again, where the new screen has it
+        std::printf("screen %ld %ld\n", long(screen.cx), long(screen.cy));
+        printed = true;
+    }
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND w, LPARAM l) {
+            if (IsWindowVisible(w)) reinterpret_cast<std::vector<HWND>*>(l)->push_back(w);
+            return TRUE;
+        },
+        LPARAM(&windows));
+    std::map<HWND, RECT> now;
+    for (HWND w : windows) {
+        RECT r;
+        GetWindowRect(w, &r);
+        now[w] = r;
+        const auto before = reportedWindows.find(w);
+        if (before != reportedWindows.end() && EqualRect(&before->second, &r)) continue;
+        char title[128] = "";
+        GetWindowTextA(w, title, sizeof title);
+        std::printf("window '%s' at %ld %ld %ld %ld\n", title, long(r.left), long(r.top), long(r.right),
+                    long(r.bottom));
+        printed = true;
+    }
+    reportedWindows = std::move(now);
+    if (printed) std::fflush(stdout);
 }

@@ -4,6 +4,7 @@
 // the emitter they show. It re-renders the preview whenever the panel says a
 // control changed and whenever the host's time moves.
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,8 @@ struct PanelOptions {
     std::string scene;         // --scene: start from this scene file
     int threads = 2;           // --threads: tracing threads of the preview
     int frame = 60;            // --frame: the host's time at start (the fountain has settled by then)
+    int screenWidth = 0;       // --size: the screen; 0: the display's usable area (the tour: 1600x1000)
+    int screenHeight = 0;
     int width = 320, height = 240;
 };
 
@@ -46,8 +49,14 @@ public:
     bool LoadScene(const std::string& path, std::string& error);
 
     // Moves each window that opened over the main window (an editor, a
-    // dialog) below the preview, so that the panel stays in view.
+    // dialog) below the preview (or right of it where the screen is too low),
+    // so that the panel stays in view; every new window ends inside the screen.
     void PlaceNewWindows();
+    // Prints the screen's size when it changes ("screen W H") and where each
+    // visible top-level window is when it appears or moves, and all of them
+    // after the screen changed ("window 'TITLE' at LEFT TOP RIGHT BOTTOM"),
+    // for outside drivers.
+    void ReportWindows();
     // For each open curve editor, prints where its knots are on the screen
     // once after it opened ("size editor knot I at X Y"), for outside drivers.
     void ReportEditorKnots();
@@ -55,6 +64,8 @@ public:
     bool KnotPoint(int curve, int knot, POINT& screen) const;
 
     HWND MainWindow() const { return mainWindow; }
+    // The emitter the panel shows (replaced by LoadScene).
+    ReferenceTarget* EmitterTarget() const { return emitterTarget; }
     HWND Panel() const { return panel; }
     HWND Preview() const { return preview; }
     PreviewRenderer& Renderer() { return *renderer; }
@@ -85,7 +96,17 @@ private:
     int framesShown = 0;
     bool reported[2] = {false, false};
     std::set<HWND> placed; // top-level windows PlaceNewWindows has seen
+    std::map<HWND, RECT> reportedWindows;
+    SIZE reportedScreen{0, 0};
 };
 
 // The main window's height below the panel: the scene buttons.
 constexpr int kSceneBarHeight = 44;
+// The smallest screen that holds the panel's windows (the gradient editor is
+// 645 pixels wide, the main window 485 pixels high with its margin).
+constexpr int kMinScreenWidth = 800;
+constexpr int kMinScreenHeight = 600;
+
+// `r` moved by the least that brings it inside `screen`; its top left corner
+// comes first where it is larger, so that its caption stays in reach.
+RECT InsideScreen(RECT r, SIZE screen);

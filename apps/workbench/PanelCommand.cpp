@@ -18,9 +18,10 @@
 #endif
 
 namespace {
-// The screen both ways: the interactive backend's default window size.
-constexpr int kScreenWidth = 1600;
-constexpr int kScreenHeight = 1000;
+// The headless tour's screen unless --size says otherwise (on a display the
+// screen is the display's usable area).
+constexpr int kTourScreenWidth = 1600;
+constexpr int kTourScreenHeight = 1000;
 
 #ifdef NIMBREL_HAVE_DESKTOP
 // SIGTERM and SIGINT end the interactive run as closing the main window does
@@ -35,7 +36,7 @@ void OnStopSignal(int) {
 int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "nimbrel-workbench panel: %s\nusage: nimbrel-workbench panel [--screenshot DIR] "
-                 "[--save-on-exit FILE] [--scene FILE] [--threads N] [--frame N]\n",
+                 "[--save-on-exit FILE] [--scene FILE] [--threads N] [--frame N] [--size WxH]\n",
                  why.c_str());
     return 2;
 }
@@ -50,7 +51,8 @@ std::string ParseOptions(const std::vector<std::string>& args, PanelOptions& o) 
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name, value;
         if (std::string why = NextOption(
-                args, i, {"--screenshot", "--save-on-exit", "--scene", "--threads", "--frame"}, name, value);
+                args, i, {"--screenshot", "--save-on-exit", "--scene", "--threads", "--frame", "--size"},
+                name, value);
             !why.empty())
             return why;
         if (value.empty()) return name + " needs a value";
@@ -65,6 +67,11 @@ std::string ParseOptions(const std::vector<std::string>& args, PanelOptions& o) 
         } else if (name == "--frame") {
             if (!ParseInt(value, 0, kDemoPanelLastFrame, o.frame))
                 return "--frame takes 0 to " + std::to_string(kDemoPanelLastFrame);
+        } else if (name == "--size") {
+            if (!ParseSize(value, 1, 16384, o.screenWidth, o.screenHeight) ||
+                o.screenWidth < kMinScreenWidth || o.screenHeight < kMinScreenHeight)
+                return "--size takes WxH, at least " + std::to_string(kMinScreenWidth) + "x" +
+                       std::to_string(kMinScreenHeight);
         } else {
             return "unknown argument '" + name + "'";
         }
@@ -73,6 +80,8 @@ std::string ParseOptions(const std::vector<std::string>& args, PanelOptions& o) 
 }
 
 int RunHeadless(PanelApp& app, const PanelOptions& o) {
+    nimbrel::platform::SetScreenSize(o.screenWidth > 0 ? o.screenWidth : kTourScreenWidth,
+                                     o.screenHeight > 0 ? o.screenHeight : kTourScreenHeight);
     std::string error;
     if (!app.Open(o, nullptr, error)) return Fail(error);
     const bool toured = RunPanelTour(app, o.screenshotDir, error);
@@ -92,9 +101,11 @@ int RunInteractive(PanelApp& app, const PanelOptions& o) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
         return Fail(
             "no display (DISPLAY is not set); use --screenshot DIR to take the panel's pictures headless");
+    // The screen is the display's usable area unless --size gives one; the
+    // user may resize the window later, and the screen follows.
     nimbrel::platform::DesktopOptions d;
-    d.width = kScreenWidth;
-    d.height = kScreenHeight;
+    d.width = o.screenWidth;
+    d.height = o.screenHeight;
     Desktop desktop(d);
     if (!desktop.Ok()) return Fail(std::string("no display: ") + desktop.Error());
     std::string error;
@@ -104,6 +115,7 @@ int RunInteractive(PanelApp& app, const PanelOptions& o) {
     while (!theStopSignal && app.MainWindow() && desktop.Step(16)) {
         app.PlaceNewWindows();
         app.ReportEditorKnots();
+        app.ReportWindows();
     }
     // What the person saw last, beside the saved scene.
     if (!o.saveOnExit.empty() &&
@@ -122,7 +134,6 @@ int RunInteractive(PanelApp& app, const PanelOptions& o) {
 int RunPanel(const CommandLine& cl) {
     PanelOptions o;
     if (std::string why = ParseOptions(cl.rest, o); !why.empty()) return Usage(why);
-    nimbrel::platform::SetScreenSize(kScreenWidth, kScreenHeight);
     DemoSession session;
     std::string error;
     if (!session.Open(cl, error)) return Fail(error);

@@ -1,6 +1,7 @@
 #include "PanelTour.h"
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include "PngImage.h"
 #include "platform/Embedding.h"
@@ -32,9 +33,31 @@ constexpr UINT kStripParticleAge = 1;
 constexpr UINT kStripParticleVelocity = 2;
 constexpr int kGradientBar = 1012; // the gradient editor's bar
 
+// Whether all of `w` lies on the screen.
+bool OnScreen(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(SM_CXSCREEN) &&
+           r.bottom <= GetSystemMetrics(SM_CYSCREEN);
+}
+
+std::string TitleOf(HWND w) {
+    char title[128] = "";
+    GetWindowTextA(w, title, sizeof title);
+    return title;
+}
+
 // Takes pictures of what the modal questions show while they are open.
 class TourResponder : public Responder {
 public:
+    std::function<void()> placeWindows; // the host's placement of new windows
+    std::string offScreen;              // the first window that opened reaching past the screen
+
+    void CheckPlaced(HWND w) {
+        if (placeWindows) placeWindows();
+        if (offScreen.empty() && !OnScreen(w)) offScreen = TitleOf(w);
+    }
+
     std::string menuPicture;   // the next popup menu is written here (then cleared)
     std::string dialogPicture; // the next modal dialog likewise
     UINT menuAnswer = 0;
@@ -50,6 +73,7 @@ public:
         return answer;
     }
     void DriveModalDialog(const DialogQuestion& question) override {
+        CheckPlaced(question.dialog);
         if (!dialogPicture.empty()) {
             failed |= !SaveWindowScreenshot(question.dialog, dialogPicture.c_str());
             dialogPicture.clear();
@@ -59,6 +83,7 @@ public:
     std::string fileAnswer; // the next file dialog chooses this file (then cleared); else it is cancelled
     std::string fileDialogPicture;
     bool AnswerFileDialog(FileDialogSession& session) override {
+        CheckPlaced(session.Question().dialog);
         if (!fileDialogPicture.empty()) {
             failed |= !SaveWindowScreenshot(session.Question().dialog, fileDialogPicture.c_str());
             fileDialogPicture.clear();
@@ -138,6 +163,7 @@ public:
 
     bool Run(std::string& error) {
         ScopedResponder scope(responder);
+        responder.placeWindows = [this] { app.PlaceNewWindows(); };
         HWND panel = app.Panel();
         auto control = [panel](int id) { return CentreOf(GetDlgItem(panel, id)); };
 
@@ -223,6 +249,8 @@ public:
         std::filesystem::remove(scene);
 
         ShowCurrentPreview(app);
+        if (!responder.offScreen.empty())
+            return Fail(error, "\"" + responder.offScreen + "\" opened reaching past the screen");
         if (responder.failed || !responder.menuPicture.empty() || !responder.dialogPicture.empty() ||
             !responder.fileDialogPicture.empty())
             return Fail(error, "a menu or dialog did not show (or its picture could not be written)");
@@ -240,7 +268,9 @@ private:
         action();
         app.PlaceNewWindows();
         Settle();
-        return NewWindow(before);
+        HWND opened = NewWindow(before);
+        if (opened && responder.offScreen.empty() && !OnScreen(opened)) responder.offScreen = TitleOf(opened);
+        return opened;
     }
     static bool Fail(std::string& error, const std::string& why) {
         error = why;

@@ -74,6 +74,10 @@ LRESULT CALLBACK PreviewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_ERASEBKGND:
         return 1; // the frame covers the whole client area
+    case WM_CLOSE:
+        // Alt+F4 on the preview: it belongs to the main window and goes with
+        // it (the host keeps drawing into it until then).
+        return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrA(w, GWLP_USERDATA, 0);
         delete s;

@@ -3,7 +3,7 @@
 //   nimbrel-workbench [--module PATH] demo [--out DIR] [--first K] [--frames N] [--size WxH] [--threads N]
 //   nimbrel-workbench [--module PATH] scene FILE
 //   nimbrel-workbench [--module PATH] panel [--screenshot DIR] [--save-on-exit FILE] [--scene FILE]
-//   [--threads N] [--frame N]
+//   [--threads N] [--frame N] [--size WxH]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,7 +23,7 @@ constexpr Command kCommands[] = {
     {"scene", RunScene, "load a scene file and list its objects: scene FILE"},
     {"panel", RunPanel,
      "the demo's panel with a live preview [--screenshot DIR] [--save-on-exit FILE] [--scene FILE] "
-     "[--threads N] [--frame N]"},
+     "[--threads N] [--frame N]\n           [--size WxH]"},
 };
 
 int Usage(FILE* out) {

@@ -188,6 +188,43 @@ TEST_F(DesktopHeadless, DragOnTheCaptionMovesTheWindowAndRaisesIt) {
     (void)above;
 }
 
+// A window that opens reaching past the screen's edge comes back inside;
+// once the user makes the screen window smaller, every window is moved back
+// into the smaller screen; a window moved past the edge by the user stays.
+TEST_F(DesktopHeadless, WindowsAreKeptOnTheScreen) {
+    TestWindow past = OpenTestWindow("Past the corner", 700, 500);
+    TestWindow inside = OpenTestWindow("Inside", 300, 200);
+    desktop.Step(0);
+    RECT r;
+    GetWindowRect(past.window, &r);
+    EXPECT_EQ(r.right, 800);
+    EXPECT_EQ(r.bottom, 600);
+    GetWindowRect(inside.window, &r);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.top, 200);
+
+    MoveWindow(inside.window, 600, 450, r.right - r.left, r.bottom - r.top, TRUE);
+    desktop.Step(0);
+    GetWindowRect(inside.window, &r);
+    EXPECT_EQ(r.left, 600) << "a window the user moved stays where it was put";
+
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resized.window.data1 = 640;
+    resized.window.data2 = 480;
+    SDL_PushEvent(&resized);
+    desktop.Step(0);
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    for (HWND w : {past.window, inside.window}) {
+        GetWindowRect(w, &r);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, 640);
+        EXPECT_LE(r.bottom, 480);
+    }
+}
+
 struct SizingCase {
     const char* name;
     int dx, dy;        // where on the frame the press lands, from the bottom right corner
@@ -407,6 +444,23 @@ TEST(DesktopOpen, OneDesktopAtATime) {
     EXPECT_FALSE(second.Ok());
     EXPECT_STRNE(second.Error(), "");
     EXPECT_FALSE(second.Step(0));
+}
+
+// Without a size the screen is the display's usable area (the dummy
+// driver's display: 1024 x 768).
+TEST(DesktopOpen, WithoutASizeTheScreenFillsTheDisplay) {
+    DesktopOptions options;
+    options.headless = true;
+    options.width = 0;
+    options.height = 0;
+    Desktop desktop(options);
+    ASSERT_TRUE(desktop.Ok()) << desktop.Error();
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), usable.w);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), usable.h);
+    desktop.Step(0);
+    EXPECT_EQ(desktop.PresentedScreen().width, usable.w);
 }
 
 // A drop-down list opens its list below the box; the user clicks an item,

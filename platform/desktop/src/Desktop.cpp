@@ -141,6 +141,7 @@ void Desktop::Impl::Close() {
 
 bool Desktop::Impl::Step(int timeoutMs) {
     if (!ok) return false;
+    if (stepHook) stepHook();
     SDL_Event event;
     const bool got =
         timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) != 0 : SDL_PollEvent(&event) != 0;
@@ -152,6 +153,7 @@ bool Desktop::Impl::Step(int timeoutMs) {
     MSG quitMessage;
     if (PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit = true;
     ElapseHoverWhenRested();
+    if (windows.KeepOnScreen()) changed = true;
     ConfineToClipRectangle();
     PresentWhenChanged();
     cursors.Show(GetCursor());
@@ -363,6 +365,10 @@ const char* Desktop::Error() const {
 
 bool Desktop::Step(int timeoutMs) {
     return impl_->Step(timeoutMs);
+}
+
+void Desktop::SetStepHook(std::function<void()> hook) {
+    impl_->stepHook = std::move(hook);
 }
 
 int Desktop::Run() {

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct __attribute__((visibility("hidden"))) Desktop::Impl {
     desktop::InteractiveResponder responder;
     Responder* previousResponder = nullptr;
     std::vector<desktop::EventFilter*> filters; // innermost last
+    std::function<void()> stepHook;
     std::string error;
     bool ok = false;
     bool quit = false;

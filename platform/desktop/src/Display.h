@@ -1,5 +1,6 @@
 #pragma once
-// The SDL window that plays the screen: opened at the screen's size, shows
+// The SDL window that plays the screen: opened at the screen's size (or the
+// display's usable area), resizable by the user, shows
 // composed frames, reads back what it shows.
 #include "platform/Headless.h"
 
@@ -16,7 +17,9 @@ public:
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
-    // Answers false with the reason in `error`.
+    // Answers false with the reason in `error`. A width or height of 0 or
+    // less fills the display's usable area; a window larger than that area
+    // opens at its top left corner.
     bool Open(const char* title, int width, int height, std::string* error);
     void Close();
     // Shows `screen` (its size should be the window's; a smaller one sits at the top left).

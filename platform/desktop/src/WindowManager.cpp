@@ -188,4 +188,26 @@ HCURSOR WindowManager::CursorAt(POINT screen) const {
     }
 }
 
+bool WindowManager::KeepOnScreen() {
+    const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const bool resized = screen.cx != screen_.cx || screen.cy != screen_.cy;
+    screen_ = screen;
+    for (auto it = shown_.begin(); it != shown_.end();) it = IsWindow(*it) ? std::next(it) : shown_.erase(it);
+    bool moved = false;
+    for (HWND w : ScreenWindows()) {
+        if (!IsWindowVisible(w) || (!shown_.insert(w).second && !resized)) continue;
+        RECT r;
+        GetWindowRect(w, &r);
+        LONG dx = 0, dy = 0;
+        if (r.right > screen.cx) dx = screen.cx - r.right;
+        if (r.left + dx < 0) dx = -r.left;
+        if (r.bottom > screen.cy) dy = screen.cy - r.bottom;
+        if (r.top + dy < 0) dy = -r.top;
+        if (dx == 0 && dy == 0) continue;
+        SetWindowPos(w, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        moved = true;
+    }
+    return moved;
+}
+
 } // namespace nimbrel::platform::desktop

@@ -5,6 +5,8 @@
 #include "platform/Headless.h"
 #include "platform/WinTypes.h"
 
+#include <set>
+
 namespace nimbrel::platform::desktop {
 
 // Raises `window` (a top-level window), then the windows it owns above it,
@@ -35,12 +37,21 @@ public:
     // (sizing arrows on a sizing edge), null elsewhere.
     HCURSOR CursorAt(POINT screen) const;
 
+    // Keeps the top-level windows on the screen: a window shown for the
+    // first time, and every window once the screen changed size, that reaches
+    // past an edge is moved back inside (its top left corner first when it is
+    // larger than the screen, so that its caption stays in reach). Answers
+    // whether a window moved.
+    bool KeepOnScreen();
+
 private:
     enum Edge { kRight = 1, kBottom = 2 };
     HWND window_ = nullptr; // moved or sized
     int edges_ = 0;         // sizing: the edges that follow the mouse; 0 when moving
     POINT grab_{0, 0};      // the press relative to the window's top left corner
     SIZE size_{0, 0};       // sizing: the window's size at the press
+    std::set<HWND> shown_;  // windows KeepOnScreen has seen shown
+    SIZE screen_{0, 0};     // the screen size KeepOnScreen saw last
 };
 
 } // namespace nimbrel::platform::desktop

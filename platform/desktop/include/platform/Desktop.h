@@ -11,6 +11,7 @@
 #include "platform/Headless.h"
 #include "platform/WinTypes.h"
 
+#include <functional>
 #include <memory>
 
 // The library shows only Desktop; its workings stay inside it.
@@ -20,7 +21,10 @@ namespace nimbrel::platform {
 
 struct DesktopOptions {
     const char* title = "Nimbrel Workbench"; // the SDL window's title (what xdotool searches for)
-    int width = 1600;                        // the screen size the layer reports
+    // The screen size the layer reports; 0 for the display's usable area (a
+    // laptop's screen without its panels). The user may resize the window
+    // later: the layer's screen follows it.
+    int width = 1600;
     int height = 1000;
     // SDL's dummy video driver: nothing is shown, everything else runs (tests without a display).
     bool headless = false;
@@ -46,6 +50,11 @@ public:
     // window, Quit was called or the program posted its quit message
     // (PostQuitMessage).
     bool Step(int timeoutMs = 16);
+    // Runs `hook` at the start of every Step, the nested loops' of menus,
+    // modal dialogs, message boxes and file dialogs included: a driver inside
+    // the program (a random-input run) feeds its next input from there. An
+    // empty hook removes it.
+    void SetStepHook(std::function<void()> hook);
     // Steps until the last visible top-level window is gone or Quit; answers 0.
     int Run();
     void Quit();
