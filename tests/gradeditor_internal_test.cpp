@@ -7,6 +7,9 @@
 #include "TestSupport.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,8 +17,10 @@
 #include "Gradient/GradEditor.h"
 #include "Gradient/GradEditorView.h"
 #include "Gradient/GradSwatchView.h"
+#include "Library.h"
 #include "host/Core.h"
 #include "host/CustomControls.h"
+#include "host/SceneIO.h"
 #include "platform/Embedding.h"
 #include "platform/Headless.h"
 #include "platform/Responder.h"
@@ -566,6 +571,135 @@ TEST_F(GradEditorTest, MarkersSitOverTheirKeysColoursAtAnyRange) {
         EXPECT_EQ(Selected(), std::vector<int>{k}) << k;
         EXPECT_EQ(log_, (std::vector<UINT>{0x497, 0x496})) << k;
     }
+}
+
+// Every value the gradient evaluates with, as bit patterns: count, mode,
+// range, then per key in table order its position, colour, shaping values
+// and the tangents Update derives from them; then the colours it answers
+// across and beyond [0, 1]. The selection is not part of it.
+std::vector<std::uint32_t> GradientBits(GradCtl& g) {
+    g.Update(0);
+    std::vector<std::uint32_t> bits{std::uint32_t(g.count), std::uint32_t(g.GetMode())};
+    auto put = [&](float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, 4);
+        bits.push_back(b);
+    };
+    put(g.start);
+    put(g.end);
+    for (int i = 0; i < g.count; ++i) {
+        const GradKey& k = *g.keys[i];
+        for (float f : {k.x, k.color.r, k.color.g, k.color.b, k.tens, k.cont, k.bias, k.easeFrom, k.easeTo,
+                        k.inTan, k.outTan})
+            put(f);
+    }
+    for (int i = 0; i <= 1200; ++i) {
+        const Color c = g.GetValue(0, -0.1f + float(i) / 1000.0f);
+        for (float f : {c.r, c.g, c.b}) put(f);
+    }
+    return bits;
+}
+
+// Keys dragged on the bar past their neighbours and beyond both ends save
+// and load back bit for bit in a preset, a gradient file and the scene.
+TEST_F(GradEditorTest, KeysDraggedPastEachOtherAndTheEndsSaveAndLoadBack) {
+    ASSERT_TRUE(RegisterNimbrelControls());
+    grad()->AddKey(0.15f, Color(0.0f, 0.0f, 1.0f));
+    Shape();
+    grad()->AddKey(0.85f, Color(1.0f, 1.0f, 0.0f));
+    grad()->SetMode(GRAD_TCB);
+    // Tension, continuity, bias, ease from, ease to.
+    const float shaping[6][5] = {
+        {0.25f, -0.5f, 0.125f, 0.3f, 0.0f}, {-0.75f, 0.5f, 0.3333f, 0.2f, 0.7f},
+        {0.1f, 0.9f, -0.6f, 0.45f, 0.35f},  {0.0f, -0.2f, 0.8f, 0.0f, 0.6f},
+        {0.6f, 0.3f, -0.1f, 0.9f, 0.05f},   {-0.3f, 0.0f, 0.5f, 0.15f, 0.25f},
+    };
+    for (int i = 0; i < 6; ++i) {
+        GradKey* k = grad()->keys[i];
+        k->SetTens(0, shaping[i][0]);
+        k->SetCont(0, shaping[i][1]);
+        k->SetBias(0, shaping[i][2]);
+        k->SetEaseFrom(0, shaping[i][3]);
+        k->SetEaseTo(0, shaping[i][4]);
+    }
+    Open();
+    // Press on a key, move, release; the cursor stays confined to the bar, so
+    // a move off its end stops there.
+    auto pull = [&](int k, POINT to) {
+        AdvanceTime(1000);
+        const POINT from = KeyPoint(k);
+        SendMouseInput(WM_MOUSEMOVE, from);
+        SendMouseInput(WM_LBUTTONDOWN, from);
+        SendMouseInput(WM_MOUSEMOVE, Offset(from, (to.x - from.x) / 2));
+        SendMouseInput(WM_MOUSEMOVE, to);
+        SendMouseInput(WM_LBUTTONUP, to);
+    };
+    // Keys at 0, 0.15, 0.3, 0.6, 0.85, 1. The key at 0.3 alone past its
+    // neighbour at 0.6.
+    Click(KeyPoint(2));
+    pull(2, At(0.7f));
+    // The keys at 0.6 and 0.85 together, pulled off the right end: the one
+    // at 0.85 goes beyond it.
+    Click(KeyPoint(3));
+    ShiftClick(KeyPoint(4));
+    pull(3, Offset(At(1.0f), 300));
+    // The keys at 0.15 and 0.7 together, pulled off the left end: the one at
+    // 0.15 goes beyond it.
+    Click(KeyPoint(1));
+    ShiftClick(KeyPoint(2));
+    pull(2, Offset(At(0.0f), -300));
+    grad()->Update(0);
+    ASSERT_EQ(grad()->count, 6);
+    EXPECT_LT(grad()->keys[1]->x, 0.0f);
+    EXPECT_GT(grad()->keys[2]->x, 0.0f);
+    EXPECT_LT(grad()->keys[3]->x, 1.0f);
+    EXPECT_GT(grad()->keys[4]->x, 1.0f);
+    EXPECT_GT(grad()->keys[2]->x, grad()->keys[1]->x);
+    BarShot("gradient_keys_past_the_ends.png");
+    // As dragged, then with a range other than [0, 1] (the end keys stand
+    // at the range ends; the key beyond 1 now lies inside it).
+    const float ranges[2][2] = {{0.0f, 1.0f}, {-0.05f, 1.1f}};
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range[1]);
+        grad()->start = range[0];
+        grad()->end = range[1];
+        grad()->Invalidate();
+        const std::vector<std::uint32_t> made = GradientBits(*grad());
+
+        const std::string ini = testsupport::TempPath("gradeditor_dragged.ini");
+        std::remove(ini.c_str());
+        CStr section("Dragged");
+        ASSERT_TRUE(grad()->SaveToINIFile(ini.c_str(), section));
+        Client preset(new GradCtl());
+        ASSERT_TRUE(preset.target->LoadFromINIFile(ini.c_str(), section)) << preset.target->GetPresetError();
+        EXPECT_EQ(GradientBits(*preset.target), made) << "preset";
+        std::remove(ini.c_str());
+
+        // The gradient file holds no range: the reader's is the saver's.
+        const std::string vrd = testsupport::TempPath("gradeditor_dragged.vrd");
+        ASSERT_TRUE(grad()->SaveGrad(vrd.c_str()));
+        Client file(new GradCtl(range[0], range[1]));
+        std::FILE* f = std::fopen(vrd.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(file.target->LoadGradFromFile(f)) << GradCtl::GetLastGradFileError();
+        std::fclose(f);
+        EXPECT_EQ(GradientBits(*file.target), made) << "gradient file";
+        std::remove(vrd.c_str());
+
+        std::vector<std::uint8_t> bytes;
+        ASSERT_EQ(SaveScene({grad()}, bytes), IO_OK);
+        std::vector<ReferenceTarget*> roots;
+        ASSERT_EQ(LoadScene(bytes.data(), bytes.size(), roots), IO_OK);
+        ASSERT_EQ(roots.size(), 1u);
+        Client scene(static_cast<GradCtl*>(roots[0]));
+        EXPECT_EQ(GradientBits(*scene.target), made) << "scene";
+    }
+    // Whatever is selected, the same bytes go out.
+    std::vector<std::uint8_t> selected, unselected;
+    ASSERT_EQ(SaveScene({grad()}, selected), IO_OK);
+    grad()->sel.ClearAll();
+    ASSERT_EQ(SaveScene({grad()}, unselected), IO_OK);
+    EXPECT_EQ(unselected, selected);
 }
 
 TEST_F(GradEditorTest, OpeningAndClosingLeaksNothing) {

@@ -3,6 +3,7 @@
 // object holds.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include "AFC/AFCCtl.h"
@@ -251,16 +252,46 @@ TEST(Presets, StaleExactKeysGiveWayToTheRoundedLines) {
     std::remove(path.c_str());
 }
 
-// Keys dragged past each other make a section the reader refuses, so the
-// writer does not write it.
-TEST(Presets, GradientWithKeysOutOfOrderIsNotWritten) {
+// Keys past each other and beyond the ends go out with the rounded lines
+// every reader knows, unchanged in form, and come back in their slots
+// through the exact keys. Without the exact keys the section is another
+// writer's, and its positions must still be in order. Only a value that is
+// not finite, which no reader takes, keeps the writer from writing.
+TEST(Presets, GradientWithKeysOutOfOrderLoadsBackThroughItsExactKeys) {
     const std::string path = TempPath("presets_order.ini");
     std::remove(path.c_str());
     Holder<GradCtl> grad(new GradCtl(0.0f, 1.0f));
     grad->AddKey(0.3f, Color(1, 0, 0));
     grad->AddKey(0.6f, Color(0, 1, 0));
     grad->SetKey(0, 1, 0.8f, Color(1, 0, 0), 0);
+    grad->SetKey(0, 2, -0.25f, Color(0, 1, 0), 0);
     CStr gs("G");
+    ASSERT_TRUE(grad->SaveToINIFile(Path(path), gs));
+    const std::string text = ReadTextFile(path);
+    EXPECT_EQ(text.rfind("[G]\nKnots=4\nRanges=0.000000 1.000000 0.000000 0.000000\n"
+                         "0=0.000000 1.000000 1.000000 1.000000\n1=0.800000 1.000000 0.000000 0.000000\n"
+                         "2=-0.250000 0.000000 1.000000 0.000000\n3=1.000000 0.000000 0.000000 0.000000\n"
+                         "Mode=1\n",
+                         0),
+              0u)
+        << text;
+    Holder<GradCtl> back(new GradCtl());
+    ASSERT_TRUE(back->LoadFromINIFile(Path(path), gs)) << back->GetPresetError();
+    back->Update(0);
+    ASSERT_EQ(back->count, 4);
+    EXPECT_EQ(back->keys[1]->x, 0.8f);
+    EXPECT_EQ(back->keys[2]->x, -0.25f);
+    EXPECT_EQ(back->keys[2]->color, Color(0, 1, 0));
+
+    WriteTextFile(path, text.substr(0, text.find("Mode=")));
+    Holder<GradCtl> rounded(new GradCtl());
+    EXPECT_FALSE(rounded->LoadFromINIFile(Path(path), gs));
+    EXPECT_EQ(std::string(rounded->GetPresetError()),
+              "[G] 2: position -0.25 is below the previous key's 0.8");
+
+    std::remove(path.c_str());
+    grad->keys[2]->SetTens(0, std::numeric_limits<float>::quiet_NaN());
     EXPECT_FALSE(grad->SaveToINIFile(Path(path), gs));
     EXPECT_EQ(ReadTextFile(path), "");
+    std::remove(path.c_str());
 }

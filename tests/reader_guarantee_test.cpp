@@ -340,6 +340,12 @@ TEST_F(ReaderGuarantee, RefusedGradientPresetsChangeNothing) {
         {"no ranges", "[Preset]\nKnots=2\n0=0 1 1 1\n1=1 0 0 0\n"},
         {"a key missing", "[Preset]\nKnots=3\nRanges=0 1 0 0\n0=0 1 1 1\n1=1 0 0 0\n"},
         {"a key cut short", "[Preset]\nKnots=2\nRanges=0 1 0 0\n0=0 1 1 1\n1=1 0\n"},
+        {"keys out of order without exact keys",
+         "[Preset]\nKnots=4\nRanges=0 1 0 0\n0=0 1 1 1\n1=0.8 1 0 0\n2=0.6 0 1 0\n3=1 0 0 0\n"},
+        {"an exact key not finite",
+         "[Preset]\nKnots=3\nRanges=0 1 0 0\n0=0 1 1 1\n1=0.5 1 0 0\n2=1 0 0 0\nMode=1\n"
+         "Exact Ranges=0x0p+0 0x1p+0\nExact 0=0x0p+0 0x1p+0 0x1p+0 0x1p+0 0 0 0 0 0\n"
+         "Exact 1=0x1p-1 0x1p+0 0 0 0 nan 0 0 0\nExact 2=0x1p+0 0 0 0 0 0 0 0 0\n"},
     };
     ExpectPresetsRefused<GradCtl>(&MakeGradient, cases, boxes);
 }

@@ -162,9 +162,11 @@ public:
     // Besides the rounded keys every reader knows, the writer adds "Mode",
     // "Exact Ranges" and one "Exact <i>" per key, which carry the mode, the
     // range and every value of each key exactly; the reader uses them when
-    // they agree with the rounded lines. Keys must come in order of position:
-    // the writer answers FALSE (nothing written) for a gradient whose keys
-    // were dragged past each other, as the reader would refuse the section.
+    // they agree with the rounded lines. Every gradient the editor makes
+    // saves and loads back bit for bit, keys in any order and positions
+    // outside the range included; a section with only the rounded lines must
+    // have its positions in order. The writer answers FALSE (nothing written)
+    // only for a value that is not finite, which the reader would refuse.
     BOOL SaveToINIFile(const char* file, const CStr& section);
     BOOL SaveToINIFile(char* file, CStr& section);
     BOOL LoadFromINIFile(const char* file, const CStr& section);
@@ -344,8 +346,8 @@ private:
     // The colour picker forgets a gradient being deleted (closed when it
     // edited one of its keys).
     static void ForgetPicker(const GradCtl* dying);
-    // The cached positions do not decrease along the table.
-    bool KeysInOrder() const;
+    // The range and every key cache are finite numbers.
+    bool PresetValuesFinite() const;
 
     CStr presetError_;
     // The keys and the controller as references (over the fields above).

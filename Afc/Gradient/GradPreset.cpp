@@ -5,6 +5,7 @@
 // "Exact Ranges" and one "Exact <i>" per key, which carry the mode, the range
 // and every value of each key exactly ("%a"); readers that do not know them
 // ignore them, and ours uses them when they agree with the rounded lines.
+#include <cmath>
 #include <cstdio>
 #include <vector>
 #include "Common/PresetScanner.h"
@@ -96,22 +97,31 @@ bool ReadSection(PresetReader& in, const char* knotsKey, const char* rangesKey, 
     bool refused = false;
     ReadExactKeys(in, g, refused);
     if (refused) return false;
-    // Keys go in by position: a key below its predecessor is out of order.
-    // The end keys stand at the range ends, whatever their lines say.
+    // Our writer keeps the table as the gradient holds it: keys dragged past
+    // each other or beyond the ends come back in their slots. A section with
+    // only the rounded lines (another writer's) still needs its positions in
+    // order, the end keys standing at the range ends whatever their lines say.
+    if (g.exact) return true;
     auto position = [&](int i) { return i == 0 ? g.start : i == g.count - 1 ? g.end : g.keys[size_t(i)].x; };
     for (int i = 1; i < g.count; ++i) {
         const float prev = position(i - 1), x = position(i);
         if (x >= prev) continue;
-        in.Name(IndexKey(g.exact ? "Exact %d" : "%d", i).data());
+        in.Name(IndexKey("%d", i).data());
         return in.Refuse("position %g is below the previous key's %g", double(x), double(prev));
     }
     return true;
 }
 } // namespace
 
-bool GradCtl::KeysInOrder() const {
-    for (int i = 1; i < count; ++i)
-        if (keys[i] && keys[i - 1] && keys[i]->x < keys[i - 1]->x) return false;
+bool GradCtl::PresetValuesFinite() const {
+    if (!std::isfinite(start) || !std::isfinite(end)) return false;
+    for (int i = 0; i < count; ++i) {
+        const GradKey* k = keys[i];
+        if (!k) continue;
+        for (float f :
+             {k->x, k->color.r, k->color.g, k->color.b, k->tens, k->cont, k->bias, k->easeFrom, k->easeTo})
+            if (!std::isfinite(f)) return false;
+    }
     return true;
 }
 
@@ -123,7 +133,7 @@ BOOL GradCtl::SaveToINIFile(const char* file, const CStr& section) {
     if (!file) return FALSE;
     Update(GetCOREInterface()->GetTime());
     // A section that the reader would refuse is not written.
-    if (!KeysInOrder()) return FALSE;
+    if (!PresetValuesFinite()) return FALSE;
     CStr knots = StringOf(IDS_KNOTS, "Knots"), ranges = StringOf(IDS_RANGES, "Ranges");
     CStr value;
     value.printf("%d", count);
