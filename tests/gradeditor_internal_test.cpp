@@ -433,6 +433,35 @@ TEST_F(GradEditorTest, SpinnersShowOnlyInTcbAndChangeEverySelectedKey) {
     EditorShot("gradient_editor_linear.png");
 }
 
+TEST_F(GradEditorTest, ModeListOffersTheFourBlendsAndTheBarShowsEach) {
+    // Yellow to blue through a magenta key: the same keys in each mode.
+    grad()->SetKeyY(0, 0, Color(1.0f, 1.0f, 0.0f));
+    grad()->SetKeyY(0, 1, Color(0.0f, 0.0f, 1.0f));
+    grad()->AddKey(0.7f, Color(1.0f, 0.0f, 1.0f));
+    grad()->Update(0);
+    Open();
+    HWND list = GetDlgItem(EditorDialog(), IDC_GRAD_MODE);
+    const char* names[] = {"Linear", "TCB", "Oklab", "OkLCh"};
+    const GradMode modes[] = {GRAD_LINEAR, GRAD_TCB, GRAD_OKLAB, GRAD_OKLCH};
+    ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 4);
+    Image stack;
+    for (int i = 0; i < 4; ++i) {
+        char text[32] = {};
+        SendMessageA(list, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        EXPECT_STREQ(text, names[i]);
+        ChooseListItem(list, i);
+        EXPECT_EQ(grad()->GetMode(), modes[i]);
+        EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), i);
+        const Image bar = BarShot(nullptr);
+        if (i == 0) stack.width = bar.width;
+        ASSERT_EQ(bar.width, stack.width);
+        stack.pixels.insert(stack.pixels.end(), bar.pixels.begin(), bar.pixels.end());
+        stack.height += bar.height;
+    }
+    EXPECT_TRUE(WritePng(stack, ScreenshotPath("gradient_modes.png").c_str()));
+    EditorShot("gradient_editor_oklch.png");
+}
+
 TEST_F(GradEditorTest, ADoubleClickOnAKeyOpensThePicker) {
     Shape();
     Open();

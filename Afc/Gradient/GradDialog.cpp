@@ -295,7 +295,11 @@ void GradEditorView::Refresh() {
 }
 
 void GradEditorView::ModeChanged() {
-    if (model_.mode == GRAD_KEYLESS) Close();
+    // Another blend repaints the bar's colours.
+    if (model_.mode == GRAD_KEYLESS)
+        Close();
+    else
+        InvalidateBar();
 }
 
 void SetGradStatus(GradCtl* g) {
