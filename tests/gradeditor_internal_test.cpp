@@ -462,6 +462,22 @@ TEST_F(GradEditorTest, ModeListOffersTheFourBlendsAndTheBarShowsEach) {
     EditorShot("gradient_editor_oklch.png");
 }
 
+TEST_F(GradEditorTest, KeysAboveOneShowClippedWithAMark) {
+    Open();
+    auto marks = [](const Image& image) {
+        return std::count(image.pixels.begin(), image.pixels.end(), 0xFF8C00u);
+    };
+    EXPECT_EQ(marks(BarShot(nullptr)), 0);
+    grad()->SetKeyY(0, 1, Color(0.0f, 2.5f, 0.25f));
+    grad()->Update(0);
+    const Image image = BarShot("gradient_bar_above_one.png");
+    EXPECT_GT(marks(image), 0);
+    // The band shows the key clipped: green at 255 next to the last key.
+    const unsigned end = image.At(image.width - 6, image.height / 3);
+    EXPECT_EQ(end >> 8 & 0xFF, 255u);
+    EXPECT_EQ(grad()->keys[1]->color, Color(0.0f, 2.5f, 0.25f));
+}
+
 TEST_F(GradEditorTest, ADoubleClickOnAKeyOpensThePicker) {
     Shape();
     Open();
