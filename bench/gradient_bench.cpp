@@ -1,4 +1,5 @@
 // GradCtl::GetValue per particle at random positions, in linear and TCB mode,
+// (the Oklab and OkLCh modes against linear mode on the same keys),
 // on gradients of 10 and 100 keys, beside a 256-entry colour table sampled
 // from the same gradient and read with linear interpolation. Both sides run
 // inline in the same loop over the same 4096 random positions in [0, 1],
@@ -31,8 +32,9 @@ const std::vector<float>& RandomPositions() {
 
 // A gradient over [0, 1] of `keys` keys with random positions, colours and
 // shaping, updated at time 0.
-GradCtl* MakeGradient(int keys, int mode) {
-    std::mt19937 random(unsigned(keys * 7 + mode));
+// `seed` picks the keys (the mode by default).
+GradCtl* MakeGradient(int keys, int mode, int seed = -1) {
+    std::mt19937 random(unsigned(keys * 7 + (seed < 0 ? mode : seed)));
     std::uniform_real_distribution<float> unit(0.0f, 1.0f), shape(-0.5f, 0.5f);
     auto colour = [&] { return Color(unit(random), unit(random), unit(random)); };
     auto* g = new GradCtl(0.0f, 1.0f, colour(), colour());
@@ -73,9 +75,10 @@ struct ColorTable {
 
 enum class Side { Ours, Batch, Table };
 
-void Run(benchmark::State& state, Side side, int mode, double goal) {
+void Run(benchmark::State& state, Side side, int mode, double goal, const char* goalPeer = "table256",
+         int seed = -1) {
     const int keys = int(state.range(0));
-    GradCtl* g = MakeGradient(keys, mode);
+    GradCtl* g = MakeGradient(keys, mode, seed);
     const ColorTable table(g);
     const std::vector<float>& p = RandomPositions();
     std::vector<Color> out(kPositions);
@@ -107,7 +110,8 @@ void Run(benchmark::State& state, Side side, int mode, double goal) {
     }
     state.SetItemsProcessed(state.iterations() * kPositions);
     // The goals are written for 10 keys.
-    if (side != Side::Table && keys == 10) state.counters["goal_table256"] = goal;
+    if (side != Side::Table && keys == 10 && goal > 0.0)
+        state.counters[std::string("goal_") + goalPeer] = goal;
     g->DeleteThis();
 }
 
@@ -133,6 +137,34 @@ void RegisterGradient() {
             ->Arg(100);
         benchmark::RegisterBenchmark((name + "/table256").c_str(),
                                      [=](benchmark::State& s) { Run(s, Side::Table, mode, 0.0); })
+            ->Arg(10)
+            ->Arg(100);
+    }
+    // The perceptual modes against linear mode on the same keys, single call
+    // and batch form: "<op>/ours" in the perceptual mode beside "<op>/linear"
+    // (or "linear_batch") in linear mode, the same loop on both sides.
+    struct Perceptual {
+        const char* name;
+        int mode;
+        bool batch;
+        double goal; // 0: no goal
+    };
+    const Perceptual perceptual[] = {{"gradient_oklab", GRAD_OKLAB, false, 3.0},
+                                     {"gradient_oklab_batch", GRAD_OKLAB, true, 2.0},
+                                     {"gradient_oklch", GRAD_OKLCH, false, 0.0},
+                                     {"gradient_oklch_batch", GRAD_OKLCH, true, 0.0}};
+    for (const Perceptual& op : perceptual) {
+        const std::string name = op.name;
+        const Side side = op.batch ? Side::Batch : Side::Ours;
+        const char* peer = op.batch ? "linear_batch" : "linear";
+        const int mode = op.mode;
+        const double goal = op.goal;
+        benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                     [=](benchmark::State& s) { Run(s, side, mode, goal, peer, 0); })
+            ->Arg(10)
+            ->Arg(100);
+        benchmark::RegisterBenchmark((name + "/" + peer).c_str(),
+                                     [=](benchmark::State& s) { Run(s, side, GRAD_LINEAR, 0.0, peer, 0); })
             ->Arg(10)
             ->Arg(100);
     }

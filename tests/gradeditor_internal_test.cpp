@@ -438,6 +438,51 @@ TEST_F(GradEditorTest, SpinnersShowOnlyInTcbAndChangeEverySelectedKey) {
     EditorShot("gradient_editor_linear.png");
 }
 
+TEST_F(GradEditorTest, ModeListOffersTheFourBlendsAndTheBarShowsEach) {
+    // Yellow to blue through a magenta key: the same keys in each mode.
+    grad()->SetKeyY(0, 0, Color(1.0f, 1.0f, 0.0f));
+    grad()->SetKeyY(0, 1, Color(0.0f, 0.0f, 1.0f));
+    grad()->AddKey(0.7f, Color(1.0f, 0.0f, 1.0f));
+    grad()->Update(0);
+    Open();
+    HWND list = GetDlgItem(EditorDialog(), IDC_GRAD_MODE);
+    const char* names[] = {"Linear", "TCB", "Oklab", "OkLCh"};
+    const GradMode modes[] = {GRAD_LINEAR, GRAD_TCB, GRAD_OKLAB, GRAD_OKLCH};
+    ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 4);
+    Image stack;
+    for (int i = 0; i < 4; ++i) {
+        char text[32] = {};
+        SendMessageA(list, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        EXPECT_STREQ(text, names[i]);
+        ChooseListItem(list, i);
+        EXPECT_EQ(grad()->GetMode(), modes[i]);
+        EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), i);
+        const Image bar = BarShot(nullptr);
+        if (i == 0) stack.width = bar.width;
+        ASSERT_EQ(bar.width, stack.width);
+        stack.pixels.insert(stack.pixels.end(), bar.pixels.begin(), bar.pixels.end());
+        stack.height += bar.height;
+    }
+    EXPECT_TRUE(WritePng(stack, ScreenshotPath("gradient_modes.png").c_str()));
+    EditorShot("gradient_editor_oklch.png");
+}
+
+TEST_F(GradEditorTest, KeysAboveOneShowClippedWithAMark) {
+    Open();
+    auto marks = [](const Image& image) {
+        return std::count(image.pixels.begin(), image.pixels.end(), 0xFF8C00u);
+    };
+    EXPECT_EQ(marks(BarShot(nullptr)), 0);
+    grad()->SetKeyY(0, 1, Color(0.0f, 2.5f, 0.25f));
+    grad()->Update(0);
+    const Image image = BarShot("gradient_bar_above_one.png");
+    EXPECT_GT(marks(image), 0);
+    // The band shows the key clipped: green at 255 next to the last key.
+    const unsigned end = image.At(image.width - 6, image.height / 3);
+    EXPECT_EQ(end >> 8 & 0xFF, 255u);
+    EXPECT_EQ(grad()->keys[1]->color, Color(0.0f, 2.5f, 0.25f));
+}
+
 TEST_F(GradEditorTest, ADoubleClickOnAKeyOpensThePicker) {
     Shape();
     Open();

@@ -20,6 +20,9 @@ constexpr const char* kBarClass = "Gradient";
 constexpr int kKeyCursor = 177, kAddedCursor = 104;
 constexpr COLORREF kSelectedFill = RGB(105, 255, 105);
 constexpr COLORREF kAnimatedOutline = RGB(204, 90, 120);
+// The mark inside a key whose colour exceeds 1 in some channel (the bar shows
+// such colours clipped).
+constexpr COLORREF kAboveOneMark = RGB(255, 140, 0);
 enum BarCommand { kBarReset = 1, kBarCopy = 3, kBarPaste = 4, kBarLoad = 6, kBarSave = 7 };
 enum KeyCommand { kKeyColor = 1, kKeyCopy = 2, kKeyPaste = 3, kKeyDelete = 5 };
 
@@ -50,6 +53,13 @@ void DrawMarker(HDC dc, GradCtl* g, int i, int column, int base, bool selected) 
         // Right edge and base: the marker's shadow side.
         const POINT shadow[3] = {p[3], p[4], p[0]};
         Polyline(dc, shadow, 3);
+    }
+    const Color c = g->keys[i]->color;
+    if (c.r > 1.0f || c.g > 1.0f || c.b > 1.0f) {
+        HBRUSH mark = CreateSolidBrush(kAboveOneMark);
+        const RECT r{mx - 2, base - 7, mx + 3, base - 2};
+        FillRect(dc, &r, mark);
+        DeleteObject(mark);
     }
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);

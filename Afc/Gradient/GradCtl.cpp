@@ -127,6 +127,9 @@ RefResult GradCtl::NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessa
 
 void GradCtl::SetMode(int m) {
     mode = GradMode(m);
+    // The stretches' Oklab values are made on the way into a perceptual mode
+    // (a table built in another mode has none).
+    if (IsPerceptualMode(m) && !evalDirty_ && perceptual_.size() != segs_.size()) BuildPerceptualTable();
     // Keyless mode closes the edit dialog; leaving it closes the picker the
     // swatch opened; the swatch repaints.
     ViewsChanged(ViewChange::Mode);
@@ -412,6 +415,8 @@ void GradCtl::BuildEvalTable() {
     breaks_.clear();
     exact_.clear();
     segs_.clear();
+    segKeys_.clear();
+    perceptual_.clear();
     keylessColor_ = Color(0.0f, 0.0f, 0.0f);
     evalKeys_ = 0;
     const int n = count;
@@ -438,6 +443,7 @@ void GradCtl::BuildEvalTable() {
             }
 
     segs_.resize(size_t(m) + 1);
+    segKeys_.resize(size_t(m) + 1);
     for (int s = 0; s <= m; ++s) {
         // Every key lies at or below lo, or at or above hi: "x < p" is
         // "x < hi" and "x > p" is "x > lo" for every p of the stretch.
@@ -460,6 +466,7 @@ void GradCtl::BuildEvalTable() {
         if (next < 0) next = 1;
         const GradKey* kp = keys[prev];
         const GradKey* kn = keys[next];
+        segKeys_[size_t(s)] = {prev, next};
         Segment& g = segs_[size_t(s)];
         for (int c = 0; c < 3; ++c) {
             g.c0[c] = kp->color[c];
@@ -532,6 +539,7 @@ void GradCtl::BuildEvalTable() {
         bool mixed = b < m && int(breaks_[size_t(b)] * float(kCells)) == c;
         cells_[c] = std::int16_t(mixed || c == 0 ? -1 - b : b);
     }
+    if (IsPerceptualMode(mode)) BuildPerceptualTable();
     evalReady_ = true;
 }
 

@@ -21,8 +21,16 @@
 //     key whose tangent rule divides by a zero spacing gets flat tangents;
 //   - a gradient with no keys evaluates to black, one with a single key to
 //     that key's colour;
-//   - a mode other than 0, 1 and 2 (only a damaged file brings one) evaluates
-//     as linear.
+//   - a mode other than 0 to 4 (only a damaged file brings one) evaluates as
+//     linear.
+//
+// Oklab and OkLCh modes find the neighbours and the fraction u as linear mode
+// does and blend the keys' colours (read as sRGB-encoded, any value, sign
+// kept through the transfer function) in Oklab, or in its polar form with the
+// hue along the shorter arc. The keys' Oklab values are prepared at Update;
+// the blend and the way back are computed in double, so colours above 1 keep
+// their precision. Nothing clamps a colour: keys and answers may lie above 1
+// or below 0.
 //
 // The gradient holds its views (the edit dialog with its bar, the client's
 // swatch) and tells them about its changes; it calls no window itself.
@@ -34,6 +42,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 #include "Common/KeyTable.h"
 #include "Gradient/GradKey.h"
@@ -56,7 +65,12 @@ class GradSwatchView;
 
 // Interpolation modes. Held as an int-sized enum, so that a mode read from a
 // damaged file (any number) is still a value of the type.
-enum GradMode : int { GRAD_KEYLESS = 0, GRAD_LINEAR = 1, GRAD_TCB = 2 };
+enum GradMode : int { GRAD_KEYLESS = 0, GRAD_LINEAR = 1, GRAD_TCB = 2, GRAD_OKLAB = 3, GRAD_OKLCH = 4 };
+
+// The modes that blend in Oklab.
+constexpr bool IsPerceptualMode(int m) {
+    return m == GRAD_OKLAB || m == GRAD_OKLCH;
+}
 
 // The key table's capacity.
 constexpr int GRAD_MAX_KEYS = 100;
@@ -71,6 +85,10 @@ constexpr USHORT GRADCTL_ENDCOL_CHUNK = 0x0130;
 constexpr USHORT GRADCTL_MODE_CHUNK = 0x0140;
 constexpr USHORT GRADCTL_CONTROLLER_CHUNK = 0x0170;
 constexpr USHORT GRADCTL_RESETCOL_CHUNK = 0x0190;
+// Written only for a mode that earlier releases do not know (Oklab, OkLCh):
+// the mode chunk then says linear, which those releases read, and this chunk
+// holds the mode itself.
+constexpr USHORT GRADCTL_BLENDMODE_CHUNK = 0x01A0;
 
 // Version words of gradient files ("vrd").
 constexpr unsigned short GRADFILE_VERSION = 20;
@@ -297,6 +315,8 @@ private:
     static constexpr int kCells = 1024;
 
     void BuildEvalTable();
+    // The Oklab blend of each stretch (BuildEvalTable, perceptual modes).
+    void BuildPerceptualTable();
     void ComputeTangents();
     void KeyTangents(int i);
     // Branch-free float selections for the evaluation: with random positions a
@@ -322,6 +342,9 @@ private:
     __attribute__((always_inline)) Color EvalSegment(const Segment& s, float p) const;
     // GetValue on a ready table in a mode other than keyless.
     template <GradMode blend> __attribute__((always_inline)) Color Lookup(float pos) const;
+    // The perceptual blend in stretch `seg` at position p (out of line: the
+    // single call and the batch form share it, so they agree bit for bit).
+    Color BlendPerceptual(int seg, float p) const;
     void DropKeys();
     // Reset's keys and selection, without the controller's reset.
     void ResetKeys();
@@ -364,6 +387,19 @@ private:
     std::vector<float> breaks_; // distinct key positions in [0, 1], ascending
     std::vector<Color> exact_;  // colour answered at each break
     std::vector<Segment> segs_; // breaks_.size() + 1 stretches
+    // Per stretch in a perceptual mode: the previous key's Oklab (L, a, b) or
+    // OkLCh (L, C, h) values, and the next key's minus them (the hue's
+    // difference along the shorter arc); `polar` is 0 where the blend is in
+    // Oklab (Oklab mode, or both keys grey in OkLCh).
+    struct PerceptualStretch {
+        double lab0[3], dlab[3]; // Oklab L, a, b
+        double lch0[3], dlch[3]; // OkLCh L, C, h
+        int polar;               // 0: OkLCh mode blends this stretch in Oklab (both keys grey)
+    };
+    // Each stretch's previous and next key (BuildEvalTable), from which the
+    // perceptual table is made when a perceptual mode is chosen.
+    std::vector<std::pair<int, int>> segKeys_;
+    std::vector<PerceptualStretch> perceptual_;
     // Per cell: >= 0 the one segment of the cell; < 0: -1 - the first break to
     // test. Cell 0 is always tested, as NaN lands there.
     std::int16_t cells_[kCells + 1] = {};
@@ -412,7 +448,9 @@ inline Color GradCtl::GetValue(int t, float pos) {
         g = k;
     }
     const Segment& s = segs_[size_t(g)];
-    return mode == GRAD_TCB ? EvalSegment<GRAD_TCB>(s, p) : EvalSegment<GRAD_LINEAR>(s, p);
+    if (mode == GRAD_TCB) return EvalSegment<GRAD_TCB>(s, p);
+    if (IsPerceptualMode(mode)) return BlendPerceptual(g, p);
+    return EvalSegment<GRAD_LINEAR>(s, p);
 }
 
 // GetValue's lookup with the mode fixed, for the batch form's loops. Kept
@@ -430,5 +468,8 @@ template <GradMode blend> inline Color GradCtl::Lookup(float pos) const {
         if (k < m && br[k] == p) return exact_[size_t(k)];
         g = k;
     }
-    return EvalSegment<blend>(segs_[size_t(g)], p);
+    if constexpr (blend == GRAD_OKLAB || blend == GRAD_OKLCH)
+        return BlendPerceptual(g, p);
+    else
+        return EvalSegment<blend>(segs_[size_t(g)], p);
 }

@@ -189,7 +189,12 @@ void GradCtl::GetValues(TimeValue t, const float* x, Color* out, int n) {
         for (; k < n; ++k) out[k] = keylessColor_;
         return;
     }
-    // The blend of the mode: any mode but keyless and TCB blends linearly.
+    // The perceptual modes share the single call's blend, position by position.
+    if (IsPerceptualMode(mode)) {
+        for (; k < n; ++k) out[k] = Lookup<GRAD_OKLAB>(x[k]);
+        return;
+    }
+    // The blend of the mode: any other mode but keyless and TCB blends linearly.
     const GradMode blend = mode == GRAD_TCB ? GRAD_TCB : GRAD_LINEAR;
 #if defined(__x86_64__)
     const bool avx512 = BatchMayUseAvx512();

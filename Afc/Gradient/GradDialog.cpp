@@ -15,7 +15,8 @@ struct ModeItem {
     int text;
     GradMode mode;
 };
-constexpr ModeItem kModeItems[] = {{IDS_LINEAR, GRAD_LINEAR}, {IDS_TCB, GRAD_TCB}};
+constexpr ModeItem kModeItems[] = {
+    {IDS_LINEAR, GRAD_LINEAR}, {IDS_TCB, GRAD_TCB}, {IDS_OKLAB, GRAD_OKLAB}, {IDS_OKLCH, GRAD_OKLCH}};
 
 SIZE ChildSize(HWND dialog, int id) {
     RECT r{0, 0, 0, 0};
@@ -294,7 +295,11 @@ void GradEditorView::Refresh() {
 }
 
 void GradEditorView::ModeChanged() {
-    if (model_.mode == GRAD_KEYLESS) Close();
+    // Another blend repaints the bar's colours.
+    if (model_.mode == GRAD_KEYLESS)
+        Close();
+    else
+        InvalidateBar();
 }
 
 void SetGradStatus(GradCtl* g) {

@@ -9,6 +9,7 @@
 #include "Controller/AFCControl.h"
 #include "Gradient/GradCtl.h"
 #include "Gradient/GradEditor.h"
+#include "Gradient/GradModeCompat.h"
 #include "ModuleServices.h"
 #include "host/ChunkValues.h"
 #include "host/Core.h"
@@ -23,6 +24,11 @@ constexpr unsigned kSkippedVersions[] = {80, 92};
 constexpr size_t kHeaderBytes = 10; // version, mode, count
 constexpr size_t kRecordBytes = 36; // nine floats
 constexpr size_t kShortRecordBytes = 16;
+// After the key records, for a mode earlier releases do not know: this tag and
+// the mode as a 32-bit number. Earlier readers stop after the records, so
+// they take such a file as the linear gradient its header says.
+constexpr unsigned char kBlendModeTag[4] = {'B', 'L', 'N', 'D'};
+constexpr size_t kBlendModeBytes = 8;
 
 CStr StringOf(int id) {
     const char* s = GetString(id);
@@ -57,6 +63,16 @@ bool ReadBytes(FILE* file, unsigned char* buf, size_t n) {
     return std::fread(buf, 1, n, file) == n;
 }
 
+// The mode after the records, 0 without one; the file is left where the
+// records end when what follows is not that trailer.
+int ReadBlendModeTrailer(FILE* file) {
+    unsigned char tail[kBlendModeBytes];
+    const size_t got = std::fread(tail, 1, sizeof tail, file);
+    if (got == sizeof tail && std::memcmp(tail, kBlendModeTag, 4) == 0) return IntAt(tail + 4);
+    if (got > 0) std::fseek(file, -long(got), SEEK_CUR);
+    return 0;
+}
+
 // Why the calling thread's latest LoadGradFromFile left its gradient as it
 // was ("" after it took a file).
 thread_local std::string gGradFileError;
@@ -88,16 +104,18 @@ IOResult GradCtl::Save(ISave* isave) {
     WriteValueChunk(isave, GRADCTL_END_CHUNK, end);
     WriteValueChunk(isave, GRADCTL_STARTCOL_CHUNK, startColWord);
     WriteValueChunk(isave, GRADCTL_ENDCOL_CHUNK, endColWord);
-    WriteValueChunk(isave, GRADCTL_MODE_CHUNK, mode);
+    WriteValueChunk(isave, GRADCTL_MODE_CHUNK, CompatibleMode(mode));
     WriteValueChunk(isave, GRADCTL_CONTROLLER_CHUNK, hasController);
     const float reset[6] = {resetCol[0].r, resetCol[0].g, resetCol[0].b,
                             resetCol[1].r, resetCol[1].g, resetCol[1].b};
     WriteValueChunk(isave, GRADCTL_RESETCOL_CHUNK, reset);
+    if (IsPerceptualMode(mode)) WriteValueChunk(isave, GRADCTL_BLENDMODE_CHUNK, int(mode));
     return IO_OK;
 }
 
 IOResult GradCtl::Load(ILoad* iload) {
     IOResult res;
+    int blendMode = 0;
     while ((res = iload->OpenChunk()) == IO_OK) {
         switch (iload->CurChunkID()) {
         case GRADCTL_COUNT_CHUNK: {
@@ -149,6 +167,9 @@ IOResult GradCtl::Load(ILoad* iload) {
             }
             break;
         }
+        case GRADCTL_BLENDMODE_CHUNK:
+            res = ReadValue(iload, blendMode);
+            break;
         default:
             break;
         }
@@ -156,6 +177,7 @@ IOResult GradCtl::Load(ILoad* iload) {
         if (res != IO_OK) return res;
     }
     if (res == IO_ERROR) return res;
+    mode = RestoredMode(mode, blendMode);
     ivalid.SetEmpty();
     TableChanged();
     return IO_OK;
@@ -239,7 +261,7 @@ BOOL GradCtl::LoadGradFromFile(FILE* file) {
         else
             fresh.push_back(new GradKey(v[3], c));
     }
-    mode = GradMode(fileMode);
+    mode = RestoredMode(fileMode, fileMode == GRAD_LINEAR ? ReadBlendModeTrailer(file) : 0);
     ReplaceKeys(fresh);
     return TRUE;
 }
@@ -261,7 +283,7 @@ BOOL GradCtl::SaveGrad(const char* fileName) {
     for (int i = 0; i < count; ++i) written += keys[i] ? 1 : 0;
     out.push_back((unsigned char)(GRADFILE_VERSION & 0xFF));
     out.push_back((unsigned char)(GRADFILE_VERSION >> 8));
-    PutU32(out, std::uint32_t(mode));
+    PutU32(out, std::uint32_t(CompatibleMode(mode)));
     PutU32(out, std::uint32_t(written));
     for (int i = 0; i < count; ++i) {
         const GradKey* k = keys[i];
@@ -269,6 +291,10 @@ BOOL GradCtl::SaveGrad(const char* fileName) {
         for (float f :
              {k->color.r, k->color.g, k->color.b, k->x, k->tens, k->cont, k->bias, k->easeFrom, k->easeTo})
             PutFloat(out, f);
+    }
+    if (IsPerceptualMode(mode)) {
+        out.insert(out.end(), kBlendModeTag, kBlendModeTag + 4);
+        PutU32(out, std::uint32_t(mode));
     }
 
     FILE* file = std::fopen(fileName, "wb");

@@ -10,12 +10,16 @@
 #include <vector>
 #include "Common/PresetScanner.h"
 #include "Gradient/GradCtl.h"
+#include "Gradient/GradModeCompat.h"
 #include "ModuleServices.h"
 #include "platform/Profile.h"
 
 namespace {
 constexpr const char* kModeKey = "Mode";
 constexpr const char* kExactRangesKey = "Exact Ranges";
+// Written after the exact keys for a mode that earlier readers do not know
+// ("Mode" then says linear, which they accept); they ignore it.
+constexpr const char* kBlendModeKey = "Blend Mode";
 
 CStr StringOf(int id, const char* fallback) {
     const char* s = GetString(id);
@@ -68,9 +72,11 @@ bool ReadExactKeys(PresetReader& in, PresetGradient& g, bool& refused) {
                SameRounded(k.c.b, r.c.b);
     }
     if (!same) return false;
+    int blendMode = 0;
+    if (in.Optional(kBlendModeKey) && (!in.Int(blendMode) || !in.End())) return !(refused = true);
     g.start = start;
     g.end = end;
-    g.mode = GradMode(mode);
+    g.mode = RestoredMode(mode, blendMode);
     g.keys = std::move(keys);
     g.exact = true;
     return true;
@@ -147,7 +153,7 @@ BOOL GradCtl::SaveToINIFile(const char* file, const CStr& section) {
         ok = WritePrivateProfileString(section, IndexKey("%d", i), value, file) && ok;
     }
     // Then what the rounded lines leave out.
-    value.printf("%d", mode);
+    value.printf("%d", int(CompatibleMode(mode)));
     ok = WritePrivateProfileString(section, kModeKey, value, file) && ok;
     value.printf("%s %s", ExactFloat(start).data(), ExactFloat(end).data());
     ok = WritePrivateProfileString(section, kExactRangesKey, value, file) && ok;
@@ -160,6 +166,12 @@ BOOL GradCtl::SaveToINIFile(const char* file, const CStr& section) {
             value += (value.data()[0] ? CStr(" ") : CStr("")) + ExactFloat(f);
         ok = WritePrivateProfileString(section, IndexKey("Exact %d", i), value, file) && ok;
     }
+    // Any other mode deletes the key, so that an earlier save's mode cannot
+    // come back.
+    value.printf("%d", int(mode));
+    ok = WritePrivateProfileString(section, kBlendModeKey, IsPerceptualMode(mode) ? value.data() : nullptr,
+                                   file) &&
+         ok;
     return ok;
 }
 
