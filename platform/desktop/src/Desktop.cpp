@@ -97,6 +97,10 @@ bool Desktop::Impl::Open(const DesktopOptions& options) {
     if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); // the first click into the window counts
+    // The screen is drawn in software: the window's own framebuffer takes it
+    // as it is, where an OpenGL texture would start the GL driver's threads
+    // for nothing (an environment setting still overrides this).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("the display could not be opened: ") + SDL_GetError();
         SDL_Quit();
